@@ -1,0 +1,470 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Project;
+using Json = nlohmann::json;
+
+// ---- contexts the declared settings are loaded, cloned and dumped with ---------------------------
+
+// Thrown by a setting's loader; the scene loader adds the file and the place.
+struct SettingError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct LoadContext {
+  const Project* project = nullptr;
+  // An id of this file to the object or component it names; null when unknown.
+  std::function<Object*(std::string_view id)> resolveId;
+  // A template by name to its loaded prototype; throws SettingError when it cannot be loaded.
+  std::function<GameObject*(std::string_view name)> resolveTemplate;
+};
+
+// Original → copy, for the objects and components of one cloned tree.
+using CloneMap = std::unordered_map<const Object*, Object*>;
+
+// How a dump names an object: its path, or "template:<name>" for a part of a template.
+std::string DumpName(const Object* target);
+
+// ---- layers --------------------------------------------------------------------------------------
+
+// A single layer chosen by name in files (for settings that name the layer to move objects to).
+struct Layer {
+  int value = 0;
+  constexpr bool operator==(const Layer&) const = default;
+};
+
+// A set of layers, given in files as a list of names.
+struct LayerMask {
+  uint32_t value = 0;
+  constexpr bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value >> layer) & 1u; }
+  constexpr bool operator==(const LayerMask&) const = default;
+};
+
+// ---- enumerations --------------------------------------------------------------------------------
+
+template <class E>
+struct EnumName {
+  std::string_view name;
+  E value;
+};
+
+// Specialise to give an enumeration names in files and dumps; without names it is a plain integer.
+template <class E>
+std::span<const EnumName<E>> EnumNamesOf() {
+  return {};
+}
+
+// ---- method bindings -----------------------------------------------------------------------------
+
+enum class ArgKind { None, String, Int, Float, Bool };
+
+struct Argument {
+  ArgKind kind = ArgKind::None;
+  std::string text;
+  int whole = 0;
+  float number = 0;
+  bool flag = false;
+};
+
+struct MethodInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component*, const Argument&)> call;
+};
+
+// A method of a component bound by name in a file (button clicks, animation events).
+struct MethodBinding {
+  Ref<Component> target;
+  std::string component;
+  const MethodInfo* method = nullptr;
+  Argument arg;
+};
+
+class Event {
+ public:
+  void Invoke() const;
+  void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  void RemoveAllListeners() { listeners_.clear(); }
+  std::vector<MethodBinding> bindings;
+
+ private:
+  std::vector<std::function<void()>> listeners_;  // added in code, not stored in files
+};
+
+// ---- codecs: how one setting type is read, copied and written ------------------------------------
+
+template <class T, class = void>
+struct FieldCodec;
+
+std::string JsonTypeName(const Json& j);
+[[noreturn]] void ThrowExpected(const char* what, const Json& j);
+
+template <>
+struct FieldCodec<bool> {
+  static void Load(bool& v, const Json& j, LoadContext&) {
+    if (!j.is_boolean()) ThrowExpected("true or false", j);
+    v = j.get<bool>();
+  }
+  static Json Dump(const bool& v) { return v; }
+  static void Copy(bool& d, const bool& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<int> {
+  static void Load(int& v, const Json& j, LoadContext&);
+  static Json Dump(const int& v) { return v; }
+  static void Copy(int& d, const int& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<float> {
+  static void Load(float& v, const Json& j, LoadContext&) {
+    if (!j.is_number()) ThrowExpected("a number", j);
+    v = j.get<float>();
+  }
+  static Json Dump(const float& v) { return v; }
+  static void Copy(float& d, const float& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Load(std::string& v, const Json& j, LoadContext&) {
+    if (!j.is_string()) ThrowExpected("a text", j);
+    v = j.get<std::string>();
+  }
+  static Json Dump(const std::string& v) { return v; }
+  static void Copy(std::string& d, const std::string& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Vector2> {
+  static void Load(Vector2& v, const Json& j, LoadContext&);
+  static Json Dump(const Vector2& v) { return Json::array({v.x, v.y}); }
+  static void Copy(Vector2& d, const Vector2& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Vector3> {
+  static void Load(Vector3& v, const Json& j, LoadContext&);
+  static Json Dump(const Vector3& v) { return Json::array({v.x, v.y, v.z}); }
+  static void Copy(Vector3& d, const Vector3& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Color> {
+  static void Load(Color& v, const Json& j, LoadContext&);
+  static Json Dump(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static void Copy(Color& d, const Color& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Layer> {
+  static void Load(Layer& v, const Json& j, LoadContext& ctx);
+  static Json Dump(const Layer& v);
+  static void Copy(Layer& d, const Layer& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<LayerMask> {
+  static void Load(LayerMask& v, const Json& j, LoadContext& ctx);
+  static Json Dump(const LayerMask& v);
+  static void Copy(LayerMask& d, const LayerMask& s, const CloneMap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<Event> {
+  static void Load(Event& v, const Json& j, LoadContext& ctx);
+  static Json Dump(const Event& v);
+  static void Copy(Event& d, const Event& s, const CloneMap& map);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static void Load(E& v, const Json& j, LoadContext&) {
+    if (j.is_number_integer()) {
+      v = static_cast<E>(j.get<long long>());
+      return;
+    }
+    if (j.is_string()) {
+      for (const auto& n : EnumNamesOf<E>())
+        if (n.name == j.get<std::string>()) {
+          v = n.value;
+          return;
+        }
+      throw SettingError("unknown value \"" + j.get<std::string>() + "\"");
+    }
+    ThrowExpected("a whole number or a value name", j);
+  }
+  static Json Dump(const E& v) {
+    for (const auto& n : EnumNamesOf<E>())
+      if (n.value == v) return std::string(n.name);
+    return static_cast<long long>(v);
+  }
+  static void Copy(E& d, const E& s, const CloneMap&) { d = s; }
+};
+
+// References: {"ref": "<id>"} names an object or component of the same file, {"template": "<name>"}
+// a template's root; null is allowed. A component reference given an object takes that object's
+// first component of the type.
+Object* LoadReferenceTarget(const Json& j, LoadContext& ctx, bool wantObject,
+                            const std::function<Object*(Object*)>& narrow);
+Object* RemapReference(Object* target, const CloneMap& map);
+GameObject* ObjectOf(Object* o);
+// The same, seen as an Object (usable where GameObject is not yet complete).
+Object* ObjectOfAsObject(Object* o);
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+  static void Load(Ref<T>& v, const Json& j, LoadContext& ctx) {
+    constexpr bool wantObject = std::is_same_v<T, GameObject>;
+    Object* o = LoadReferenceTarget(j, ctx, wantObject, [](Object* x) -> Object* {
+      if constexpr (std::is_same_v<T, GameObject>) {
+        return ObjectOfAsObject(x);
+      } else {
+        if (auto* t = dynamic_cast<T*>(x)) return t;
+        if (auto* go = dynamic_cast<GameObject*>(x)) return NarrowToComponent<T>(go);
+        return nullptr;
+      }
+    });
+    v = Ref<T>(static_cast<T*>(o));
+  }
+  template <class U>
+  static Object* NarrowToComponent(GameObject* go);
+  static Json Dump(const Ref<T>& v) {
+    T* t = v.Get();
+    return t ? Json(DumpName(t)) : Json(nullptr);
+  }
+  static void Copy(Ref<T>& d, const Ref<T>& s, const CloneMap& map) {
+    d = Ref<T>(static_cast<T*>(RemapReference(s.Get(), map)));
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Load(std::vector<T>& v, const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) ThrowExpected("a list", j);
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        FieldCodec<T>::Load(v[i], j[i], ctx);
+      } catch (const SettingError& e) {
+        throw SettingError("[" + std::to_string(i) + "]: " + e.what());
+      }
+    }
+  }
+  static Json Dump(const std::vector<T>& v) {
+    Json out = Json::array();
+    for (const auto& x : v) out.push_back(FieldCodec<T>::Dump(x));
+    return out;
+  }
+  static void Copy(std::vector<T>& d, const std::vector<T>& s, const CloneMap& map) {
+    d.resize(s.size());
+    for (size_t i = 0; i < s.size(); ++i) FieldCodec<T>::Copy(d[i], s[i], map);
+  }
+};
+
+// ---- declarations --------------------------------------------------------------------------------
+
+struct FieldInfo {
+  std::string name;
+  std::function<void(void* self, const Json&, LoadContext&)> load;
+  std::function<Json(const void* self)> dump;
+  std::function<void(void* dst, const void* src, const CloneMap&)> copy;
+};
+
+template <class T>
+class Declaration;
+
+template <class T>
+concept Declared = requires(Declaration<T>& d) { T::Declare(d); };
+
+// The settings of a plain record type (a value inside a component, or a resource record).
+struct RecordType {
+  std::vector<FieldInfo> fields;
+  const FieldInfo* FindField(std::string_view name) const;
+};
+
+template <class T>
+class Declaration {
+ public:
+  explicit Declaration(std::vector<FieldInfo>& fields, std::vector<MethodInfo>* methods)
+      : fields_(fields), methods_(methods) {}
+
+  // A setting: the member's current value is its default.
+  template <class F, class C>
+  Declaration& Field(std::string name, F C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the member must belong to the declared type");
+    F T::*m = member;
+    FieldInfo info;
+    info.name = name;
+    info.load = [m](void* self, const Json& j, LoadContext& ctx) {
+      FieldCodec<F>::Load(static_cast<T*>(self)->*m, j, ctx);
+    };
+    info.dump = [m](const void* self) { return FieldCodec<F>::Dump(static_cast<const T*>(self)->*m); };
+    info.copy = [m](void* d, const void* s, const CloneMap& map) {
+      FieldCodec<F>::Copy(static_cast<T*>(d)->*m, static_cast<const T*>(s)->*m, map);
+    };
+    fields_.push_back(std::move(info));
+    return *this;
+  }
+
+  // A method that files may bind by name (clicks, animation events, Invoke).
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)()) {
+    return AddMethod<C>(std::move(name), ArgKind::None,
+                        [method](C* c, const Argument&) { (c->*method)(); });
+  }
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(int)) {
+    return AddMethod<C>(std::move(name), ArgKind::Int,
+                        [method](C* c, const Argument& a) { (c->*method)(a.whole); });
+  }
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(float)) {
+    return AddMethod<C>(std::move(name), ArgKind::Float,
+                        [method](C* c, const Argument& a) { (c->*method)(a.number); });
+  }
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(bool)) {
+    return AddMethod<C>(std::move(name), ArgKind::Bool,
+                        [method](C* c, const Argument& a) { (c->*method)(a.flag); });
+  }
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(std::string)) {
+    return AddMethod<C>(std::move(name), ArgKind::String,
+                        [method](C* c, const Argument& a) { (c->*method)(a.text); });
+  }
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(const std::string&)) {
+    return AddMethod<C>(std::move(name), ArgKind::String,
+                        [method](C* c, const Argument& a) { (c->*method)(a.text); });
+  }
+
+ private:
+  template <class C, class Fn>
+  Declaration& AddMethod(std::string name, ArgKind kind, Fn fn) {
+    static_assert(std::is_base_of_v<C, T>);
+    if (!methods_) throw std::logic_error("records have no methods");
+    methods_->push_back(MethodInfo{std::move(name), kind, [fn](Component* c, const Argument& a) {
+                                     fn(static_cast<C*>(static_cast<T*>(c)), a);
+                                   }});
+    return *this;
+  }
+
+  std::vector<FieldInfo>& fields_;
+  std::vector<MethodInfo>* methods_;
+};
+
+template <class T>
+const RecordType& RecordTypeOf() {
+  static const RecordType type = [] {
+    RecordType t;
+    Declaration<T> d(t.fields, nullptr);
+    T::Declare(d);
+    return t;
+  }();
+  return type;
+}
+
+// A record inside a component: a JSON object of its declared settings.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<Declared<T> && !std::is_base_of_v<Component, T>>> {
+  static void Load(T& v, const Json& j, LoadContext& ctx);
+  static Json Dump(const T& v) {
+    Json out = Json::object();
+    for (const auto& f : RecordTypeOf<T>().fields) out[f.name] = f.dump(&v);
+    return out;
+  }
+  static void Copy(T& d, const T& s, const CloneMap& map) {
+    for (const auto& f : RecordTypeOf<T>().fields) f.copy(&d, &s, map);
+  }
+};
+
+// Loads the members of `j` into a record's fields, refusing unknown names.
+void LoadRecordFields(const std::vector<FieldInfo>& fields, void* self, const Json& j, LoadContext& ctx);
+
+template <class T>
+void FieldCodec<T, std::enable_if_t<Declared<T> && !std::is_base_of_v<Component, T>>>::Load(
+    T& v, const Json& j, LoadContext& ctx) {
+  LoadRecordFields(RecordTypeOf<T>().fields, &v, j, ctx);
+}
+
+// ---- component types -----------------------------------------------------------------------------
+
+std::string ShortTypeName(const std::type_info& info);
+
+struct ComponentType {
+  std::string name;
+  std::type_index index = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::function<void*(Component*)> self;
+  std::function<const void*(const Component*)> constSelf;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+
+  const FieldInfo* FindField(std::string_view n) const;
+  const MethodInfo* FindMethod(std::string_view n) const;
+};
+
+template <class T>
+const ComponentType& ComponentTypeOf() {
+  static const ComponentType type = [] {
+    ComponentType t;
+    t.name = ShortTypeName(typeid(T));
+    t.index = typeid(T);
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+      t.create = [] { return std::unique_ptr<Component>(new T()); };
+    t.self = [](Component* c) -> void* { return static_cast<T*>(c); };
+    t.constSelf = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
+    if constexpr (Declared<T>) {
+      Declaration<T> d(t.fields, &t.methods);
+      T::Declare(d);
+    }
+    return t;
+  }();
+  return type;
+}
+
+// Component types by the name files use. The game registers its types once at start.
+class ComponentRegistry {
+ public:
+  template <class T>
+  static void Register() {
+    Add(ComponentTypeOf<T>());
+  }
+  static void Add(const ComponentType& type);
+  static const ComponentType* Find(std::string_view name);
+  static const ComponentType* Find(std::type_index index);
+  static std::vector<std::string> Names();
+};
+
+}  // namespace engine
+
+#include "platform/game_object.h"
+
+namespace engine {
+template <class T>
+template <class U>
+Object* FieldCodec<Ref<T>>::NarrowToComponent(GameObject* go) {
+  return go->GetComponent<U>();
+}
+}  // namespace engine

@@ -1,0 +1,282 @@
+#include "platform/scheduler.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/services/log.h"
+
+namespace engine {
+
+// ---- coroutine plumbing -------------------------------------------------------------------------
+
+std::coroutine_handle<> Coroutine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  if (p.parent) {
+    // A child ended: its parent goes on at once, in the same step.
+    if (p.root) p.root->current = p.parent;
+    return p.parent;
+  }
+  if (p.root) p.root->finished = true;
+  return std::noop_coroutine();
+}
+
+void Coroutine::promise_type::unhandled_exception() {
+  std::string what = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::string owner = root && root->owner ? root->owner->TypeName() : std::string("?");
+  Log::Error("Coroutine of " + owner + " ended by an exception: " + what);
+  // The whole chain ends: a parent must not go on as if its child had succeeded.
+  if (root) root->stopped = true;
+  parent = {};
+}
+
+std::coroutine_handle<> Coroutine::ChildAwaiter::await_suspend(Handle parentHandle) noexcept {
+  promise_type& cp = child.promise();
+  cp.root = parentHandle.promise().root;
+  cp.parent = parentHandle;
+  if (cp.root) cp.root->current = child;
+  return child;
+}
+
+namespace detail {
+void SetWait(Coroutine::Handle h, WaitFor wait) {
+  CoroutineRoot* root = h.promise().root;
+  if (!root) return;
+  Scheduler& s = Engine::Current().scheduler();
+  wait.issuedFrame = s.frame();
+  wait.serial = s.NextSerial();
+  if (wait.kind == WaitFor::Kind::GameSeconds) wait.until += s.gameTime();
+  if (wait.kind == WaitFor::Kind::RealSeconds) wait.until += s.realTime();
+  root->wait = std::move(wait);
+}
+}  // namespace detail
+
+namespace detail {
+WaitFor Wait(WaitFor::Kind kind, double seconds, std::function<bool()> condition) {
+  WaitFor w;
+  w.kind = kind;
+  w.until = seconds;
+  w.zeroSeconds = seconds <= 0;
+  w.condition = std::move(condition);
+  return w;
+}
+}  // namespace detail
+
+void NextFrame::await_suspend(Coroutine::Handle h) const noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::NextFrame, 0, {}));
+}
+void WaitForEndOfFrame::await_suspend(Coroutine::Handle h) const noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::EndOfFrame, 0, {}));
+}
+void WaitForSeconds::await_suspend(Coroutine::Handle h) const noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::GameSeconds, seconds, {}));
+}
+void WaitForSecondsRealtime::await_suspend(Coroutine::Handle h) const noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::RealSeconds, seconds, {}));
+}
+void WaitUntil::await_suspend(Coroutine::Handle h) noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, std::move(condition)));
+}
+void WaitWhile::await_suspend(Coroutine::Handle h) noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [c = std::move(condition)] { return !c(); }));
+}
+
+bool CoroutineHandle::IsRunning() const {
+  return id_ != 0 && Engine::HasCurrent() && Engine::Current().scheduler().IsRunning(id_);
+}
+bool CoroutineHandle::Awaiter::await_ready() const noexcept {
+  return id == 0 || !Engine::Current().scheduler().IsRunning(id);
+}
+void CoroutineHandle::Awaiter::await_suspend(Coroutine::Handle h) noexcept {
+  uint64_t awaited = id;
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [awaited] {
+                    return !Engine::Current().scheduler().IsRunning(awaited);
+                  }));
+}
+
+// ---- scheduler -----------------------------------------------------------------------------------
+
+Scheduler::~Scheduler() {
+  for (auto& r : roots_)
+    if (r->bottom) r->bottom.destroy();
+}
+
+CoroutineHandle Scheduler::Start(Component* owner, Coroutine coroutine) {
+  if (!coroutine.Valid()) return {};
+  auto root = std::make_unique<CoroutineRoot>();
+  root->owner = owner;
+  root->bottom = coroutine.Release();
+  root->current = root->bottom;
+  root->id = ++nextId_;
+  root->bottom.promise().root = root.get();
+  CoroutineRoot* r = root.get();
+  roots_.push_back(std::move(root));
+  // The first step runs at once, up to the first wait.
+  Resume(*r);
+  if (passDepth_ == 0) Sweep();
+  return CoroutineHandle(r->id);
+}
+
+void Scheduler::Resume(CoroutineRoot& root) {
+  if (root.stopped || root.finished || !root.current) return;
+  root.wait = WaitFor{};
+  root.running = true;
+  ++passDepth_;
+  root.current.resume();
+  --passDepth_;
+  root.running = false;
+}
+
+void Scheduler::Stop(uint64_t id) {
+  for (auto& r : roots_)
+    if (r->id == id) r->stopped = true;
+  if (passDepth_ == 0) Sweep();
+}
+
+void Scheduler::StopAll(const Component* owner) {
+  for (auto& r : roots_)
+    if (r->owner == owner) r->stopped = true;
+  if (passDepth_ == 0) Sweep();
+}
+
+bool Scheduler::IsRunning(uint64_t id) const {
+  for (const auto& r : roots_)
+    if (r->id == id) return !r->stopped && !r->finished;
+  return false;
+}
+
+void Scheduler::Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
+                       double interval) {
+  auto c = std::make_unique<DelayedCall>(DelayedCall{owner, std::move(name), std::move(call),
+                                                     gameTime_ + std::max(0.0, delay), interval, frame_,
+                                                     NextSerial()});
+  calls_.push_back(std::move(c));
+}
+
+void Scheduler::CancelInvoke(const Component* owner, std::string_view name) {
+  for (auto& c : calls_)
+    if (c->owner == owner && (name.empty() || c->name == name)) c->cancelled = true;
+  if (passDepth_ == 0) Sweep();
+}
+
+bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const {
+  for (const auto& c : calls_)
+    if (!c->cancelled && c->owner == owner && (name.empty() || c->name == name)) return true;
+  return false;
+}
+
+void Scheduler::ForgetOwner(const Component* owner) {
+  for (auto& r : roots_) {
+    if (r->owner != owner) continue;
+    r->stopped = true;
+    r->owner = nullptr;
+    // Not running: deferred destruction makes a component die only between phases.
+    if (r->bottom && !r->running) {
+      r->bottom.destroy();
+      r->bottom = {};
+      r->current = {};
+    }
+  }
+  for (auto& c : calls_)
+    if (c->owner == owner) {
+      c->cancelled = true;
+      c->owner = nullptr;
+    }
+  if (passDepth_ == 0) Sweep();
+}
+
+bool Scheduler::Ready(const WaitFor& w) const {
+  switch (w.kind) {
+    case WaitFor::Kind::None:
+      return false;
+    case WaitFor::Kind::NextFrame:
+      return w.issuedFrame < frame_;
+    case WaitFor::Kind::EndOfFrame:
+      return false;
+    case WaitFor::Kind::GameSeconds:
+      return w.issuedFrame < frame_ && (w.zeroSeconds || gameTime_ >= w.until);
+    case WaitFor::Kind::RealSeconds:
+      return w.issuedFrame < frame_ && (w.zeroSeconds || realTime_ >= w.until);
+    case WaitFor::Kind::Condition:
+      return w.issuedFrame < frame_ && w.condition && w.condition();
+  }
+  return false;
+}
+
+void Scheduler::RunDelayedCallsAndWaits() {
+  ++passDepth_;
+  // Delayed calls first, in the order of their due time (ties in order of issue).
+  dueScratch_.clear();
+  for (auto& c : calls_)
+    if (!c->cancelled && c->issuedFrame < frame_ && gameTime_ >= c->due) dueScratch_.push_back(c.get());
+  std::sort(dueScratch_.begin(), dueScratch_.end(), [](const DelayedCall* a, const DelayedCall* b) {
+    return a->due != b->due ? a->due < b->due : a->order < b->order;
+  });
+  for (DelayedCall* c : dueScratch_) {
+    if (c->cancelled) continue;  // cancelled by an earlier call of this pass
+    if (c->interval < 0) {
+      c->cancelled = true;
+    } else {
+      c->due = c->interval > 0 ? c->due + c->interval : gameTime_;
+      c->issuedFrame = frame_;
+    }
+    // Copy: the call may cancel itself or start others, which may move the vector's storage.
+    std::function<void()> call = c->call;
+    call();
+  }
+  dueScratch_.clear();
+
+  // Then coroutines, in order of start; those started during this pass wait for the next frame.
+  size_t n = roots_.size();
+  for (size_t i = 0; i < n; ++i) {
+    CoroutineRoot& r = *roots_[i];
+    if (!r.stopped && !r.finished && Ready(r.wait)) Resume(r);
+  }
+  --passDepth_;
+  Sweep();
+}
+
+void Scheduler::RunEndOfFrame() {
+  ++passDepth_;
+  uint64_t limit = serial_;
+  size_t n = roots_.size();
+  for (size_t i = 0; i < n; ++i) {
+    CoroutineRoot& r = *roots_[i];
+    if (!r.stopped && !r.finished && r.wait.kind == WaitFor::Kind::EndOfFrame && r.wait.serial <= limit)
+      Resume(r);
+  }
+  --passDepth_;
+  Sweep();
+}
+
+void Scheduler::Sweep() {
+  std::erase_if(roots_, [](std::unique_ptr<CoroutineRoot>& r) {
+    if (r->running || !(r->stopped || r->finished)) return false;
+    if (r->bottom) r->bottom.destroy();
+    return true;
+  });
+  std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
+}
+
+size_t Scheduler::CoroutineCount() const {
+  size_t n = 0;
+  for (const auto& r : roots_)
+    if (!r->stopped && !r->finished) ++n;
+  return n;
+}
+
+size_t Scheduler::DelayedCallCount() const {
+  size_t n = 0;
+  for (const auto& c : calls_)
+    if (!c->cancelled) ++n;
+  return n;
+}
+
+}  // namespace engine

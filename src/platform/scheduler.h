@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/coroutine.h"
+
+namespace engine {
+
+class Component;
+
+// Runs coroutines and delayed calls for the components of one engine. Every record belongs to a
+// component: when the component dies its records are freed, and a frame is never resumed after.
+// Entries are only marked while a pass runs and swept afterwards, so a coroutine may stop others,
+// start new ones or deactivate objects without disturbing the pass.
+class Scheduler {
+ public:
+  Scheduler() = default;
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+  ~Scheduler();
+
+  CoroutineHandle Start(Component* owner, Coroutine coroutine);
+  void Stop(uint64_t id);
+  void StopAll(const Component* owner);
+  bool IsRunning(uint64_t id) const;
+
+  void Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
+              double interval = -1);
+  void CancelInvoke(const Component* owner, std::string_view name = {});
+  bool IsInvoking(const Component* owner, std::string_view name = {}) const;
+
+  // The owner is about to be freed: frames are destroyed now, none of them is running.
+  void ForgetOwner(const Component* owner);
+
+  // Frame phases. The clock is set before each.
+  void SetClock(int64_t frame, double gameTime, double realTime) {
+    frame_ = frame;
+    gameTime_ = gameTime;
+    realTime_ = realTime;
+  }
+  void RunDelayedCallsAndWaits();  // phase 5
+  void RunEndOfFrame();            // phase 8, first half
+
+  int64_t frame() const { return frame_; }
+  double gameTime() const { return gameTime_; }
+  double realTime() const { return realTime_; }
+  uint64_t NextSerial() { return ++serial_; }
+  size_t CoroutineCount() const;
+  size_t DelayedCallCount() const;
+
+ private:
+  struct DelayedCall {
+    Component* owner;
+    std::string name;
+    std::function<void()> call;
+    double due;
+    double interval;
+    int64_t issuedFrame;
+    uint64_t order;
+    bool cancelled = false;
+  };
+
+  bool Ready(const WaitFor& w) const;
+  void Resume(CoroutineRoot& root);
+  void Sweep();
+
+  std::vector<std::unique_ptr<CoroutineRoot>> roots_;
+  std::vector<std::unique_ptr<DelayedCall>> calls_;
+  std::vector<DelayedCall*> dueScratch_;
+  int64_t frame_ = 0;
+  double gameTime_ = 0;
+  double realTime_ = 0;
+  uint64_t serial_ = 0;
+  uint64_t nextId_ = 0;
+  int passDepth_ = 0;
+};
+
+}  // namespace engine

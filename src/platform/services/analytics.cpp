@@ -1,0 +1,191 @@
+#include "platform/services/analytics.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/services/log.h"
+
+namespace engine {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct AnalyticsState {
+  std::mutex mutex;
+  std::vector<nlohmann::json> events;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  bool progressionInitialized = false;
+  DependencyStatus dependencyStatus = DependencyStatus::Available;
+  std::vector<std::function<void(DependencyStatus)>> pendingChecks;
+};
+
+AnalyticsState& State() {
+  static AnalyticsState state;
+  return state;
+}
+
+void Record(nlohmann::json event) {
+  // Names and values come from content and players; invalid UTF-8 must not turn into an exception.
+  std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  line.push_back('\n');
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (state.file) {
+    std::fwrite(line.data(), 1, line.size(), state.file.get());
+    std::fflush(state.file.get());
+  }
+  state.events.push_back(std::move(event));
+}
+
+}  // namespace
+
+void Analytics::Configure(const std::filesystem::path& file) {
+  std::unique_ptr<std::FILE, FileCloser> opened;
+  if (!file.empty()) {
+    std::error_code error;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+    opened.reset(std::fopen(file.c_str(), "a"));
+    if (!opened) {
+      Log::Error("Analytics file cannot be opened: " + file.string());
+    }
+  }
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.file = std::move(opened);
+}
+
+const std::vector<nlohmann::json>& Analytics::Events() {
+  return State().events;
+}
+
+void Analytics::ClearMemory() {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.events.clear();
+}
+
+void Analytics::ResetForTests() {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.events.clear();
+  state.file.reset();
+  state.progressionInitialized = false;
+  state.dependencyStatus = DependencyStatus::Available;
+  state.pendingChecks.clear();
+}
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+  switch (status) {
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case DependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+void EventLogger::LogEvent(std::string_view name, std::string_view parameterName, std::string_view value) {
+  Record({{"service", "event_logger"}, {"name", name}, {"parameter", parameterName}, {"value", value}});
+}
+
+void EventLogger::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+  if (!done) {
+    Log::Error("CheckAndFixDependenciesAsync called without a callback");
+    return;
+  }
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.pendingChecks.push_back(std::move(done));
+}
+
+void EventLogger::Poll() {
+  AnalyticsState& state = State();
+  std::vector<std::function<void(DependencyStatus)>> due;
+  DependencyStatus status = DependencyStatus::Available;
+  {
+    std::lock_guard lock(state.mutex);
+    due.swap(state.pendingChecks);
+    status = state.dependencyStatus;
+  }
+  // Outside the lock: callbacks log events and may ask for another check.
+  for (const auto& done : due) {
+    done(status);
+  }
+}
+
+void EventLogger::SetDependencyStatus(DependencyStatus status) {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.dependencyStatus = status;
+}
+
+std::string_view ProgressionStatusName(ProgressionStatus status) {
+  switch (status) {
+    case ProgressionStatus::Undefined:
+      return "Undefined";
+    case ProgressionStatus::Start:
+      return "Start";
+    case ProgressionStatus::Complete:
+      return "Complete";
+    case ProgressionStatus::Fail:
+      return "Fail";
+  }
+  return "Undefined";
+}
+
+void ProgressionService::Initialize() {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.progressionInitialized = true;
+}
+
+bool ProgressionService::IsInitialized() {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.progressionInitialized;
+}
+
+void ProgressionService::NewProgressionEvent(ProgressionStatus status, std::string_view progression01,
+                                             std::string_view progression02) {
+  if (!IsInitialized()) {
+    return;
+  }
+  const std::string_view statusName = ProgressionStatusName(status);
+  std::string name(statusName);
+  name.append(":").append(progression01);
+  if (!progression02.empty()) {
+    name.append(":").append(progression02);
+  }
+  Record({{"service", "progression"},
+          {"name", name},
+          {"status", statusName},
+          {"progression01", progression01},
+          {"progression02", progression02}});
+}
+
+void CustomEvents::CustomEvent(std::string_view name, const std::map<std::string, nlohmann::json>& data) {
+  nlohmann::json fields = nlohmann::json::object();
+  for (const auto& [key, value] : data) {
+    fields[key] = value;
+  }
+  Record({{"service", "custom"}, {"name", name}, {"data", std::move(fields)}});
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Local stand-ins for the analytics services the game reports to. Each event becomes one JSON object:
+//   {"service": "event_logger" | "progression" | "custom", "name": ..., service fields...}
+// kept in memory for state dumps and, once a file is configured, appended to it as one line (flushed).
+class Analytics {
+ public:
+  // The file name used inside the data folder.
+  static constexpr std::string_view kFileName = "analytics.jsonl";
+
+  // Appends to `file` from now on, creating its folder; an empty path keeps events in memory only. A file
+  // that cannot be opened is logged and memory-only recording continues.
+  static void Configure(const std::filesystem::path& file);
+
+  static const std::vector<nlohmann::json>& Events();
+  static void ClearMemory();
+
+  // Back to the state at start-up: memory only, no file, services uninitialised, pending dependency checks
+  // dropped, dependency status Available.
+  static void ResetForTests();
+};
+
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableInvalid,
+  UnavailableMissing,
+  UnavailablePermission,
+  UnavailableUpdating,
+  UnavailableUpdaterequired,
+  UnavailableOther,
+};
+
+std::string_view DependencyStatusName(DependencyStatus status);
+
+// Line fields: "parameter", "value".
+class EventLogger {
+ public:
+  static void LogEvent(std::string_view name, std::string_view parameterName, std::string_view value);
+
+  // The answer never arrives inside this call: it is delivered by the first Poll() after it, with the
+  // status set at that moment. Checks requested from inside a callback wait for the next Poll().
+  static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
+  // Called once a frame by the frame loop.
+  static void Poll();
+  static void SetDependencyStatus(DependencyStatus status);
+};
+
+enum class ProgressionStatus { Undefined, Start, Complete, Fail };
+
+std::string_view ProgressionStatusName(ProgressionStatus status);
+
+// Line fields: "status", "progression01", "progression02"; "name" joins them as
+// "<status>:<progression01>[:<progression02>]". Events sent before Initialize() are dropped.
+class ProgressionService {
+ public:
+  static void Initialize();
+  static bool IsInitialized();
+  static void NewProgressionEvent(ProgressionStatus status, std::string_view progression01,
+                                  std::string_view progression02);
+};
+
+// Line field: "data", an object (empty when no data is given).
+class CustomEvents {
+ public:
+  static void CustomEvent(std::string_view name, const std::map<std::string, nlohmann::json>& data);
+};
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+#include "platform/services/analytics.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/services/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("goo_analytics_test_" + std::to_string(getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    file = folder / "data" / std::string(Analytics::kFileName);
+    Log::SetEcho(false);
+    Analytics::ResetForTests();
+  }
+  void TearDown() override {
+    Analytics::ResetForTests();
+    Log::SetEcho(true);
+    Log::ClearMemory();
+    fs::remove_all(folder);
+  }
+
+  // Every line must be a complete JSON object on its own.
+  std::vector<json> FileLines() const {
+    std::vector<json> lines;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+      lines.push_back(json::parse(line));
+      EXPECT_TRUE(lines.back().is_object()) << line;
+    }
+    return lines;
+  }
+
+  fs::path folder;
+  fs::path file;
+};
+
+TEST_F(AnalyticsTest, EachServiceWritesItsLineShape) {
+  Analytics::Configure(file);
+  ProgressionService::Initialize();
+
+  EventLogger::LogEvent("level_start", "level", "1-4");
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Complete, "world01", "level04");
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Start, "world02", "");
+  CustomEvents::CustomEvent("shop_open", {{"coins", 120}, {"source", "menu"}, {"first", true}});
+  CustomEvents::CustomEvent("tick", {});
+
+  const std::vector<json> expected = {
+      {{"service", "event_logger"}, {"name", "level_start"}, {"parameter", "level"}, {"value", "1-4"}},
+      {{"service", "progression"},
+       {"name", "Complete:world01:level04"},
+       {"status", "Complete"},
+       {"progression01", "world01"},
+       {"progression02", "level04"}},
+      {{"service", "progression"},
+       {"name", "Start:world02"},
+       {"status", "Start"},
+       {"progression01", "world02"},
+       {"progression02", ""}},
+      {{"service", "custom"},
+       {"name", "shop_open"},
+       {"data", {{"coins", 120}, {"first", true}, {"source", "menu"}}}},
+      {{"service", "custom"}, {"name", "tick"}, {"data", json::object()}},
+  };
+  EXPECT_EQ(FileLines(), expected);
+  EXPECT_EQ(Analytics::Events(), expected);
+}
+
+TEST_F(AnalyticsTest, ProgressionBeforeInitializeIsDropped) {
+  Analytics::Configure(file);
+  EXPECT_FALSE(ProgressionService::IsInitialized());
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Start, "world01", "level01");
+  EXPECT_TRUE(Analytics::Events().empty());
+  EXPECT_TRUE(FileLines().empty());
+
+  ProgressionService::Initialize();
+  ProgressionService::Initialize();
+  EXPECT_TRUE(ProgressionService::IsInitialized());
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Fail, "world01", "level01");
+  ASSERT_EQ(FileLines().size(), 1u);
+  EXPECT_EQ(FileLines()[0]["status"], "Fail");
+
+  Analytics::ResetForTests();
+  EXPECT_FALSE(ProgressionService::IsInitialized());
+}
+
+TEST_F(AnalyticsTest, FileIsAppendedAcrossConfigures) {
+  Analytics::Configure(file);
+  EventLogger::LogEvent("a", "p", "1");
+  Analytics::Configure(file);
+  EventLogger::LogEvent("b", "p", "2");
+  const auto lines = FileLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["name"], "a");
+  EXPECT_EQ(lines[1]["name"], "b");
+}
+
+TEST_F(AnalyticsTest, MemoryOnlyWithoutAFileOrWhenItCannotOpen) {
+  Analytics::Configure({});
+  EventLogger::LogEvent("kept", "p", "v");
+  EXPECT_EQ(Analytics::Events().size(), 1u);
+
+  fs::create_directories(file);  // a directory where the file should be
+  Log::ClearMemory();
+  Analytics::Configure(file);
+  ASSERT_FALSE(Log::Lines().empty());
+  EXPECT_TRUE(Log::Lines().back().isError);
+  EventLogger::LogEvent("also kept", "p", "v");
+  EXPECT_EQ(Analytics::Events().size(), 2u);
+
+  Analytics::ClearMemory();
+  EXPECT_TRUE(Analytics::Events().empty());
+}
+
+TEST_F(AnalyticsTest, InvalidUtf8IsWrittenRatherThanThrown) {
+  Analytics::Configure(file);
+  EXPECT_NO_THROW(EventLogger::LogEvent("name", "player", "bad \xff byte"));
+  EXPECT_NO_THROW(CustomEvents::CustomEvent("custom", {{"text", "\xc3"}}));
+  EXPECT_EQ(FileLines().size(), 2u);
+}
+
+TEST_F(AnalyticsTest, DependencyCheckAnswersOnlyAtTheNextPoll) {
+  std::vector<DependencyStatus> results;
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus status) { results.push_back(status); });
+  EXPECT_TRUE(results.empty());
+
+  EventLogger::Poll();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], DependencyStatus::Available);
+  EventLogger::Poll();
+  EXPECT_EQ(results.size(), 1u);  // delivered once
+
+  EventLogger::SetDependencyStatus(DependencyStatus::UnavailableUpdaterequired);
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus status) { results.push_back(status); });
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus status) { results.push_back(status); });
+  EventLogger::Poll();
+  EXPECT_EQ(results, (std::vector<DependencyStatus>{DependencyStatus::Available,
+                                                    DependencyStatus::UnavailableUpdaterequired,
+                                                    DependencyStatus::UnavailableUpdaterequired}));
+}
+
+TEST_F(AnalyticsTest, CheckRequestedInsideACallbackWaitsForTheFollowingPoll) {
+  int calls = 0;
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus) {
+    ++calls;
+    EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus) { ++calls; });
+  });
+  EventLogger::Poll();
+  EXPECT_EQ(calls, 1);
+  EventLogger::Poll();
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(AnalyticsTest, ResetDropsPendingChecksAndStatus) {
+  bool called = false;
+  EventLogger::SetDependencyStatus(DependencyStatus::UnavailableMissing);
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus) { called = true; });
+  EventLogger::CheckAndFixDependenciesAsync(nullptr);  // refused, not stored
+  Analytics::ResetForTests();
+  EventLogger::Poll();
+  EXPECT_FALSE(called);
+
+  DependencyStatus seen = DependencyStatus::UnavailableOther;
+  EventLogger::CheckAndFixDependenciesAsync([&](DependencyStatus status) { seen = status; });
+  EventLogger::Poll();
+  EXPECT_EQ(seen, DependencyStatus::Available);
+}
+
+TEST(AnalyticsNamesTest, StatusNamesMatchTheEnumerators) {
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::Available), "Available");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableDisabled), "UnavailableDisabled");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableInvalid), "UnavailableInvalid");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableMissing), "UnavailableMissing");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailablePermission), "UnavailablePermission");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableUpdating), "UnavailableUpdating");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableUpdaterequired), "UnavailableUpdaterequired");
+  EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableOther), "UnavailableOther");
+  EXPECT_EQ(ProgressionStatusName(ProgressionStatus::Undefined), "Undefined");
+  EXPECT_EQ(ProgressionStatusName(ProgressionStatus::Fail), "Fail");
+}
+
+}  // namespace
+}  // namespace engine
