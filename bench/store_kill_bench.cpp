@@ -34,8 +34,9 @@ struct RoundResult {
   std::string failure;  // empty when the store kept its promise
 };
 
-// Starts the writer, lets it run for delay, kills it and returns the last number it acknowledged.
-std::optional<long long> RunWriter(const fs::path& file, std::chrono::microseconds delay,
+// Starts the writer, lets it run for delay (counted from its first acknowledgement when fromFirstWrite),
+// kills it and returns the last number it acknowledged.
+std::optional<long long> RunWriter(const fs::path& file, std::chrono::microseconds delay, bool fromFirstWrite,
                                    std::string& failure) {
   const std::string fileArg = file.string();
   int fds[2];
@@ -68,19 +69,26 @@ std::optional<long long> RunWriter(const fs::path& file, std::chrono::microsecon
       if (!untilEof) return true;
     }
   };
-  const auto deadline = std::chrono::steady_clock::now() + delay;
-  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-    pollfd readable{fds[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    if (poll(&readable, 1, static_cast<int>((left + 999) / 1000)) > 0 && !drain(false)) break;
+  auto collect = [&](std::chrono::steady_clock::time_point deadline, bool untilFirst) {
+    for (auto now = std::chrono::steady_clock::now(); now < deadline && !(untilFirst && last);
+         now = std::chrono::steady_clock::now()) {
+      pollfd readable{fds[0], POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+      if (poll(&readable, 1, static_cast<int>((left + 999) / 1000)) > 0 && !drain(false)) return;
+    }
+  };
+  if (fromFirstWrite) {
+    collect(std::chrono::steady_clock::now() + std::chrono::seconds(10), true);
+    if (!last) failure = "writer saved nothing within 10 s";
   }
+  collect(std::chrono::steady_clock::now() + delay, false);
   kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   drain(true);
   close(fds[0]);
-  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+  if (failure.empty() && (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)) {
     failure = "writer ended on its own with status " + std::to_string(status);
   }
   return last;
@@ -153,10 +161,14 @@ void BM_StoreSurvivesKill(benchmark::State& state) {
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(file) += suffix);
       counter = -1;
     }
+    // Odd rounds time the kill from the first saved value so they always hit writes; even rounds from
+    // the start, so they may also hit start-up and recovery.
+    const bool fromFirstWrite = round % 2 == 1;
     const int delay = delayMicros(rng);
     const long long before = counter;
     std::string failure;
-    const std::optional<long long> acknowledged = RunWriter(file, std::chrono::microseconds(delay), failure);
+    const std::optional<long long> acknowledged =
+        RunWriter(file, std::chrono::microseconds(delay), fromFirstWrite, failure);
     if (failure.empty()) failure = Verify(file, acknowledged.value_or(counter), counter);
     if (acknowledged) {
       ++roundsWithWrites;
@@ -164,7 +176,8 @@ void BM_StoreSurvivesKill(benchmark::State& state) {
     }
     if (!failure.empty()) {
       ++failures;
-      std::fprintf(stderr, "round %lld (kill after %d us): %s\n", round, delay, failure.c_str());
+      std::fprintf(stderr, "round %lld (kill %d us after %s): %s\n", round, delay,
+                   fromFirstWrite ? "the first write" : "start", failure.c_str());
       // Start the next round from a clean file so one fault is not counted again and again.
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(file) += suffix);
       counter = -1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 
+#include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "platform/services/log.h"
 
@@ -31,6 +32,7 @@ Engine::Engine(Project project, EngineConfig config) : project_(std::move(projec
   activeScene_ = std::make_unique<Scene>();
   activeScene_->name = "Untitled";
   dontDestroy_.name = "DontDestroyOnLoad";
+  ComponentRegistry::Register<Camera>();
 }
 
 Engine::~Engine() {

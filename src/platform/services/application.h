@@ -38,6 +38,7 @@ class Application {
   static bool QuitRequested();
   static void ResetQuit();
 
+  // Before Configure this is DefaultDataFolder(), which is then not created.
   static const std::filesystem::path& persistentDataPath();
 
   // Accepts only http and https links with a host and no spaces, control or non-ASCII bytes (encode those

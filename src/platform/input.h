@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+namespace engine {
+
+// The size of the drawing surface in pixels (the window, or the headless surface).
+namespace Screen {
+int width();
+int height();
+void SetSize(int width, int height);
+}  // namespace Screen
+
+// One pointer fed by mouse, touch or a script. Raw events arrive at any time; Sample() (phase 3 of
+// the frame) turns them into this frame's state, so every Update sees the same picture.
+class Pointer final : public InputSystem {
+ public:
+  static Pointer& Instance();
+
+  // Raw events, screen pixels with the origin at the bottom left.
+  void MoveTo(Vector2 screen);
+  void Press(int button, Vector2 screen);
+  void Release(int button, Vector2 screen);
+  void SetTouchCount(int n) { pendingTouches_ = n; }
+  void Reset();
+
+  void Sample() override;
+
+  Vector2 position() const { return position_; }
+  bool down(int button) const { return Valid(button) && down_[button]; }
+  bool held(int button) const { return Valid(button) && held_[button]; }
+  bool up(int button) const { return Valid(button) && up_[button]; }
+  Vector2 motion() const { return motion_; }
+  int touchCount() const { return touches_; }
+
+  // A press that a UI button took this frame does not reach the game world.
+  void ConsumePress() { consumed_ = true; }
+  bool pressConsumed() const { return consumed_; }
+
+ private:
+  static bool Valid(int b) { return b >= 0 && b < 3; }
+  Vector2 pendingPosition_{};
+  bool pendingDown_[3] = {};
+  bool pendingUp_[3] = {};
+  bool pendingHeld_[3] = {};
+  int pendingTouches_ = 0;
+
+  Vector2 position_{};
+  Vector2 lastPosition_{};
+  Vector2 motion_{};
+  bool down_[3] = {};
+  bool held_[3] = {};
+  bool up_[3] = {};
+  int touches_ = 0;
+  bool consumed_ = false;
+};
+
+// The engine-style static view of the pointer.
+namespace Input {
+inline Vector3 mousePosition() { return Pointer::Instance().position(); }
+inline bool GetMouseButtonDown(int b) { return Pointer::Instance().down(b); }
+inline bool GetMouseButton(int b) { return Pointer::Instance().held(b); }
+inline bool GetMouseButtonUp(int b) { return Pointer::Instance().up(b); }
+// "Mouse X" and "Mouse Y": pointer motion this frame in pixels × 0.1.
+float GetAxis(std::string_view name);
+inline int touchCount() { return Pointer::Instance().touchCount(); }
+}  // namespace Input
+
+// An orthographic camera looking down -z; its transform gives the centre of the view.
+class Camera : public Component {
+ public:
+  float orthographicSize = 5;  // half the view's height in world units
+  float depth = 0;
+  Color backgroundColor{0.12f, 0.14f, 0.2f, 1};
+
+  static void Declare(Declaration<Camera>& d) {
+    d.Field("orthographicSize", &Camera::orthographicSize)
+        .Field("depth", &Camera::depth)
+        .Field("backgroundColor", &Camera::backgroundColor);
+  }
+
+  // The camera of the object tagged "MainCamera", or null.
+  static Camera* main();
+
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  float aspect() const;
+};
+
+}  // namespace engine
