@@ -133,7 +133,7 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
 
 // Decides whether an opened file is a healthy store, a blank database we may claim, or damaged.
 // Only reads, so a damaged file is still byte-identical when it is moved aside.
-Check Inspect(sqlite3* db, bool& needsSchema) {
+Check Examine(sqlite3* db, bool& needsSchema) {
   std::string verdict;
   int rc = Query(db, "PRAGMA quick_check(1)", [&](sqlite3_stmt* s) { verdict = ColumnText(s, 0); });
   if (rc != SQLITE_OK) return FailureOf(db, rc);
@@ -223,7 +223,7 @@ Attempt OpenConnection(const std::string& name, const std::string& where, bool i
     // Closing a damaged WAL database would otherwise try to checkpoint into it before it is moved aside.
     sqlite3_db_config(attempt.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     bool needsSchema = true;
-    if (!inMemory) attempt.check = Inspect(attempt.db, needsSchema);
+    if (!inMemory) attempt.check = Examine(attempt.db, needsSchema);
     if (attempt.check.outcome == Outcome::Ready) {
       attempt.check = Configure(attempt.db, where, inMemory, needsSchema);
     }
