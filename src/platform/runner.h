@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/component_type.h"
+#include "platform/math.h"
+#include "platform/services/application.h"
+
+namespace engine {
+
+class Engine;
+class KeyValueStore;
+
+// What a script's "click" step presses: UI buttons implement it next to Component.
+class Clickable {
+ public:
+  virtual void Click() = 0;
+
+ protected:
+  ~Clickable() = default;
+};
+
+// One step of a run script, checked in full before the run starts.
+struct ScriptStep {
+  enum class Kind { Frames, PointerDown, PointerMove, PointerUp, Click, Until, ClockOffset, Dump, Quit };
+
+  Kind kind = Kind::Frames;
+  int64_t frames = 0;  // "frames", and "max_frames" of "until"
+  Vector2 point{};
+  bool hasPoint = false;  // a pointer_up may omit it and release where the pointer is
+  bool worldSpace = true;
+  std::string path;  // "click" and "until"
+  std::string component;
+  std::string field;
+  Json equals;
+  double seconds = 0;
+  std::filesystem::path file;
+};
+
+using Script = std::vector<ScriptStep>;
+
+// The step's kind as scripts write it ("pointer_down").
+const char* StepKindName(ScriptStep::Kind kind);
+
+// Reads a script: a JSON list of one-kind objects. Component types and fields are checked against
+// the registry, so register every type first. On a fault `error` names the step by its list index.
+std::optional<Script> ParseScript(const Json& steps, std::string& error);
+std::optional<Script> LoadScriptFile(const std::filesystem::path& file, std::string& error);
+
+// Whether a dumped setting matches a wanted value: JSON equality, except that numbers (also inside
+// lists and objects) match when they differ by less than 1e-6, since float settings dump as doubles.
+bool DumpedValuesMatch(const Json& actual, const Json& wanted);
+
+// Drives an engine frame by frame, alone or along a script.
+class FrameRunner {
+ public:
+  struct Options {
+    // Frame time fed to every frame; without it real frames use the measured time between them.
+    std::optional<double> frameDt = 1.0 / 60;
+    // Paces frames to 60 a second instead of running them back to back.
+    bool realTime = false;
+    std::optional<int64_t> maxFrames;
+  };
+
+  enum class Outcome {
+    Finished,  // the script ran its last step (or its quit step)
+    Stopped,   // the frame limit was reached or the application asked to quit
+    Failed,
+  };
+
+  FrameRunner(Engine& engine, const KeyValueStore* store, Options options);
+
+  // Runs one frame unless the frame limit is reached or a quit was requested.
+  bool Frame();
+  // Frames until the limit or a quit request (forever without either).
+  void RunFree();
+  Outcome RunScript(const Script& script, std::string& error);
+
+  int64_t framesRun() const { return framesRun_; }
+
+ private:
+  Outcome RunStep(const ScriptStep& step, std::string& error);
+  Outcome RunUntil(const ScriptStep& step, std::string& error);
+  bool Pointer(const ScriptStep& step, std::string& error);
+
+  Engine& engine_;
+  const KeyValueStore* store_;
+  Options options_;
+  int64_t framesRun_ = 0;
+  Vector2 pointerScreen_{};
+  std::chrono::steady_clock::time_point lastFrame_{};
+};
+
+// The parsed command line of the game executable.
+struct CommandLine {
+  bool headless = false;
+  bool help = false;
+  std::optional<std::filesystem::path> contentDir;
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<uint32_t> seed;
+  std::optional<double> frameDt;
+  int scene = 0;
+  std::optional<int64_t> frames;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> dump;
+  bool dev = false;
+  RuntimePlatform platform = RuntimePlatform::Other;
+};
+
+// False with `error` set for an unknown flag, a missing value or a value out of range.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+std::string UsageText();
+
+// The content folder a run uses when none is given: beside the executable, one or two folders up
+// from it, else the source tree's.
+std::filesystem::path DefaultContentDir();
+
+// The whole program: parse, start the services and the engine, run, dump. Returns the exit code
+// (0 success, 1 a failed start or script, 2 a bad command line). Register component types first.
+int RunGame(int argc, char** argv);
+
+}  // namespace engine
