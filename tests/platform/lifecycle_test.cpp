@@ -42,9 +42,9 @@ TEST_F(LifecycleTest, ComponentsCreatedDuringUpdateJoinTheNextFrame) {
     void Update() override {
       if (done) return;
       done = true;
+      Probe::Calls().push_back("spawned");
       GameObject* o = engine::CreateGameObject("late");
       o->AddComponent<Probe>()->label = "late";
-      Probe::Calls().push_back("spawned");
     }
   };
   engine::CreateGameObject("s")->AddComponent<Spawner>();
