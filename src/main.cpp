@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "core/game_components.h"
+#include "platform/runner.h"
+
+int main(int argc, char** argv) {
+  goo::RegisterGameComponents();
+  return engine::RunGame(argc, argv);
+}

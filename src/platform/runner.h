@@ -75,6 +75,8 @@ class FrameRunner {
 
   FrameRunner(Engine& engine, const KeyValueStore* store, Options options);
 
+  // False once the frame limit is reached or a quit was requested.
+  bool CanRunFrame() const;
   // Runs one frame unless the frame limit is reached or a quit was requested.
   bool Frame();
   // Frames until the limit or a quit request (forever without either).
@@ -84,15 +86,15 @@ class FrameRunner {
   int64_t framesRun() const { return framesRun_; }
 
  private:
-  Outcome RunStep(const ScriptStep& step, std::string& error);
-  Outcome RunUntil(const ScriptStep& step, std::string& error);
-  bool Pointer(const ScriptStep& step, std::string& error);
+  enum class StepResult { Next, Quit, Stopped, Failed };
+  StepResult RunStep(const ScriptStep& step, std::string& error);
+  StepResult RunUntil(const ScriptStep& step, std::string& error);
+  bool FeedPointer(const ScriptStep& step, std::string& error);
 
   Engine& engine_;
   const KeyValueStore* store_;
   Options options_;
   int64_t framesRun_ = 0;
-  Vector2 pointerScreen_{};
   std::chrono::steady_clock::time_point lastFrame_{};
 };
 

@@ -1,0 +1,655 @@
+#include "platform/runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/player_prefs.h"
+#include "platform/scene_loader.h"
+#include "platform/services/analytics.h"
+#include "platform/services/date_time.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "platform/state_dump.h"
+
+#ifndef GOO_SOURCE_CONTENT_DIR
+#error "GOO_SOURCE_CONTENT_DIR must be defined by the build"
+#endif
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFramePeriod = 1.0 / 60;
+constexpr int64_t kDefaultUntilFrames = 600;
+
+struct StepError {
+  std::string what;
+};
+
+[[noreturn]] void Refuse(std::string what) {
+  throw StepError{std::move(what)};
+}
+
+struct KindEntry {
+  const char* key;
+  ScriptStep::Kind kind;
+};
+
+constexpr KindEntry kKinds[] = {
+    {"frames", ScriptStep::Kind::Frames},
+    {"pointer_down", ScriptStep::Kind::PointerDown},
+    {"pointer_move", ScriptStep::Kind::PointerMove},
+    {"pointer_up", ScriptStep::Kind::PointerUp},
+    {"click", ScriptStep::Kind::Click},
+    {"until", ScriptStep::Kind::Until},
+    {"clock_offset_seconds", ScriptStep::Kind::ClockOffset},
+    {"dump", ScriptStep::Kind::Dump},
+    {"quit", ScriptStep::Kind::Quit},
+};
+
+bool IsPointerKind(ScriptStep::Kind k) {
+  return k == ScriptStep::Kind::PointerDown || k == ScriptStep::Kind::PointerMove ||
+         k == ScriptStep::Kind::PointerUp;
+}
+
+int64_t Count(const Json& j, const char* what) {
+  if (j.is_number_unsigned()) {
+    uint64_t v = j.get<uint64_t>();
+    if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      Refuse(std::string(what) + " is too large");
+    return static_cast<int64_t>(v);
+  }
+  if (!j.is_number_integer()) Refuse(std::string(what) + " must be a whole number, got " + j.dump());
+  int64_t v = j.get<int64_t>();
+  if (v < 0) Refuse(std::string(what) + " must not be negative, got " + j.dump());
+  return v;
+}
+
+std::string Text(const Json& j, const char* what) {
+  if (!j.is_string() || j.get<std::string>().empty())
+    Refuse(std::string(what) + " must be a non-empty text, got " + j.dump());
+  return j.get<std::string>();
+}
+
+Vector2 Point(const Json& j, const char* what) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    Refuse(std::string(what) + " must be a list of two numbers [x, y], got " + j.dump());
+  return {j[0].get<float>(), j[1].get<float>()};
+}
+
+void ParseUntil(const Json& j, ScriptStep& s) {
+  if (!j.is_object()) Refuse("must be an object with \"path\", \"component\", \"field\" and \"equals\"");
+  for (const auto& [key, value] : j.items())
+    if (key != "path" && key != "component" && key != "field" && key != "equals")
+      Refuse("unknown member \"" + key + "\" of the condition");
+  for (const char* required : {"path", "component", "field", "equals"})
+    if (!j.contains(required)) Refuse(std::string("the condition needs \"") + required + "\"");
+  s.path = Text(j["path"], "\"path\"");
+  s.component = Text(j["component"], "\"component\"");
+  s.field = Text(j["field"], "\"field\"");
+  s.equals = j["equals"];
+  // Names are checked now: a misspelt one would otherwise only show as a wait that never ends.
+  const ComponentType* type = ComponentRegistry::Find(s.component);
+  if (!type) Refuse("unknown component type \"" + s.component + "\"");
+  if (!type->FindField(s.field)) Refuse(s.component + " has no setting \"" + s.field + "\"");
+}
+
+ScriptStep ParseStep(const Json& j, std::string& kindName) {
+  if (!j.is_object()) Refuse("a step must be a JSON object, got " + j.dump());
+  const KindEntry* kind = nullptr;
+  for (const auto& k : kKinds) {
+    if (!j.contains(k.key)) continue;
+    if (kind) Refuse(std::string("one step has two kinds, \"") + kind->key + "\" and \"" + k.key + "\"");
+    kind = &k;
+  }
+  if (!kind) {
+    std::string first = j.empty() ? std::string("nothing") : "\"" + j.begin().key() + "\"";
+    Refuse("no known step kind (found " + first + ")");
+  }
+  kindName = kind->key;
+  ScriptStep s;
+  s.kind = kind->kind;
+  for (const auto& [key, value] : j.items()) {
+    bool allowed = key == kind->key || (key == "space" && IsPointerKind(s.kind)) ||
+                   (key == "max_frames" && s.kind == ScriptStep::Kind::Until);
+    if (!allowed) Refuse("unknown member \"" + key + "\" of this step");
+  }
+  const Json& v = j[kind->key];
+  switch (s.kind) {
+    case ScriptStep::Kind::Frames:
+      s.frames = Count(v, "the frame count");
+      break;
+    case ScriptStep::Kind::PointerDown:
+    case ScriptStep::Kind::PointerMove:
+      s.point = Point(v, "the point");
+      s.hasPoint = true;
+      break;
+    case ScriptStep::Kind::PointerUp:
+      // Released where the pointer is, unless the step moves it there first.
+      if (v.is_array()) {
+        s.point = Point(v, "the point");
+        s.hasPoint = true;
+      } else if (v != Json(true)) {
+        Refuse("must be true or a point [x, y], got " + v.dump());
+      }
+      break;
+    case ScriptStep::Kind::Click:
+      s.path = Text(v, "the object path");
+      break;
+    case ScriptStep::Kind::Until:
+      ParseUntil(v, s);
+      s.frames = j.contains("max_frames") ? Count(j["max_frames"], "\"max_frames\"") : kDefaultUntilFrames;
+      break;
+    case ScriptStep::Kind::ClockOffset:
+      if (!v.is_number()) Refuse("the offset must be a number of seconds, got " + v.dump());
+      s.seconds = v.get<double>();
+      break;
+    case ScriptStep::Kind::Dump:
+      s.file = Text(v, "the dump file");
+      break;
+    case ScriptStep::Kind::Quit:
+      if (v != Json(true)) Refuse("must be true, got " + v.dump());
+      break;
+  }
+  if (j.contains("space")) {
+    const Json& space = j["space"];
+    if (space == "screen") {
+      s.worldSpace = false;
+    } else if (space != "world") {
+      Refuse("\"space\" must be \"world\" or \"screen\", got " + space.dump());
+    }
+  }
+  return s;
+}
+
+bool FilesEquivalent(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+const char* StepKindName(ScriptStep::Kind kind) {
+  for (const auto& k : kKinds)
+    if (k.kind == kind) return k.key;
+  return "?";
+}
+
+std::optional<Script> ParseScript(const Json& steps, std::string& error) {
+  if (!steps.is_array()) {
+    error = "a script must be a JSON list of steps";
+    return std::nullopt;
+  }
+  Script script;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    std::string kindName;
+    try {
+      script.push_back(ParseStep(steps[i], kindName));
+    } catch (const StepError& e) {
+      error = "script step " + std::to_string(i) + (kindName.empty() ? "" : " (" + kindName + ")") + ": " +
+              e.what;
+      return std::nullopt;
+    }
+  }
+  return script;
+}
+
+std::optional<Script> LoadScriptFile(const fs::path& file, std::string& error) {
+  Json j;
+  if (!SceneLoader::ReadJson(file, "script " + file.string(), j, error)) return std::nullopt;
+  auto script = ParseScript(j, error);
+  if (!script) error = file.string() + ": " + error;
+  return script;
+}
+
+bool DumpedValuesMatch(const Json& actual, const Json& wanted) {
+  if (actual.is_number() && wanted.is_number())
+    return actual == wanted || std::abs(actual.get<double>() - wanted.get<double>()) < 1e-6;
+  if (actual.is_array() && wanted.is_array()) {
+    if (actual.size() != wanted.size()) return false;
+    for (size_t i = 0; i < actual.size(); ++i)
+      if (!DumpedValuesMatch(actual[i], wanted[i])) return false;
+    return true;
+  }
+  if (actual.is_object() && wanted.is_object()) {
+    if (actual.size() != wanted.size()) return false;
+    for (const auto& [key, value] : wanted.items()) {
+      auto it = actual.find(key);
+      if (it == actual.end() || !DumpedValuesMatch(*it, value)) return false;
+    }
+    return true;
+  }
+  return actual == wanted;
+}
+
+// ---- frames and steps ----------------------------------------------------------------------------
+
+FrameRunner::FrameRunner(Engine& engine, const KeyValueStore* store, Options options)
+    : engine_(engine), store_(store), options_(options) {}
+
+bool FrameRunner::CanRunFrame() const {
+  return !(options_.maxFrames && framesRun_ >= *options_.maxFrames) && !Application::QuitRequested();
+}
+
+bool FrameRunner::Frame() {
+  if (!CanRunFrame()) return false;
+  double dt = options_.frameDt.value_or(kFramePeriod);
+  if (options_.realTime) {
+    using Clock = std::chrono::steady_clock;
+    auto now = Clock::now();
+    if (lastFrame_ != Clock::time_point{}) {
+      // Paced from the previous frame's start, so time spent in a frame is not added to the wait.
+      auto due = lastFrame_ +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
+      if (now < due) {
+        std::this_thread::sleep_until(due);
+        now = Clock::now();
+      }
+      if (!options_.frameDt) dt = std::chrono::duration<double>(now - lastFrame_).count();
+    }
+    lastFrame_ = now;
+  }
+  engine_.Frame(dt);
+  ++framesRun_;
+  return true;
+}
+
+void FrameRunner::RunFree() {
+  while (Frame()) {
+  }
+}
+
+FrameRunner::Outcome FrameRunner::RunScript(const Script& script, std::string& error) {
+  for (size_t i = 0; i < script.size(); ++i) {
+    std::string what;
+    switch (RunStep(script[i], what)) {
+      case StepResult::Next:
+        break;
+      case StepResult::Quit:
+        return Outcome::Finished;
+      case StepResult::Stopped:
+        Log::Info("run stopped at script step " + std::to_string(i) + " after " + std::to_string(framesRun_) +
+                  " frames");
+        return Outcome::Stopped;
+      case StepResult::Failed:
+        error = "script step " + std::to_string(i) + " (" + StepKindName(script[i].kind) + "): " + what;
+        return Outcome::Failed;
+    }
+  }
+  return Outcome::Finished;
+}
+
+FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string& error) {
+  using Kind = ScriptStep::Kind;
+  switch (step.kind) {
+    case Kind::Frames:
+      for (int64_t n = 0; n < step.frames; ++n)
+        if (!Frame()) return StepResult::Stopped;
+      return StepResult::Next;
+    case Kind::PointerDown:
+    case Kind::PointerMove:
+    case Kind::PointerUp:
+      // Input with no frame left to sample it would be half done, so it is left undone (as a click is).
+      if (!CanRunFrame()) return StepResult::Stopped;
+      if (!FeedPointer(step, error)) return StepResult::Failed;
+      return Frame() ? StepResult::Next : StepResult::Stopped;
+    case Kind::Click: {
+      if (!CanRunFrame()) return StepResult::Stopped;
+      GameObject* o = engine_.FindByPath(step.path);
+      if (!o) {
+        error = "no object '" + step.path + "' to click";
+        return StepResult::Failed;
+      }
+      // A player cannot press what is not shown, so neither may a script.
+      if (!o->activeInHierarchy()) {
+        error = "'" + step.path + "' is not active, so it cannot be clicked";
+        return StepResult::Failed;
+      }
+      auto* target = o->GetComponent<Clickable>();
+      if (!target) {
+        error = "'" + step.path + "' has no clickable component";
+        return StepResult::Failed;
+      }
+      target->Click();
+      return Frame() ? StepResult::Next : StepResult::Stopped;
+    }
+    case Kind::Until:
+      return RunUntil(step, error);
+    case Kind::ClockOffset:
+      DateTime::SetClockOffsetSeconds(step.seconds);
+      return StepResult::Next;
+    case Kind::Dump:
+      return WriteStateDump(step.file, BuildStateDump(engine_, store_), error) ? StepResult::Next
+                                                                               : StepResult::Failed;
+    case Kind::Quit:
+      return StepResult::Quit;
+  }
+  return StepResult::Failed;
+}
+
+FrameRunner::StepResult FrameRunner::RunUntil(const ScriptStep& step, std::string& error) {
+  std::string seen;
+  for (int64_t waited = 0;; ++waited) {
+    GameObject* o = engine_.FindByPath(step.path);
+    Component* c = o ? o->GetComponent(step.component) : nullptr;
+    if (!o) {
+      seen = ": no such object";
+    } else if (!c) {
+      seen = ": the object has no " + step.component + " component";
+    } else {
+      const FieldInfo* field = c->type()->FindField(step.field);
+      Json value = field->dump(c->type()->constSelf(c));
+      if (DumpedValuesMatch(value, step.equals)) return StepResult::Next;
+      seen = " was " + value.dump();
+    }
+    if (waited >= step.frames) {
+      error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
+              step.equals.dump() + " after " + std::to_string(waited) + " frames";
+      return StepResult::Failed;
+    }
+    if (!Frame()) return StepResult::Stopped;
+  }
+}
+
+bool FrameRunner::FeedPointer(const ScriptStep& step, std::string& error) {
+  Pointer& p = Pointer::Instance();
+  // Every pointer step runs a frame, so the sampled position is the last one fed.
+  Vector2 screen = p.position();
+  if (step.hasPoint) {
+    screen = step.point;
+    if (step.worldSpace) {
+      Camera* camera = Camera::main();
+      if (!camera) {
+        error =
+            "no main camera (an active object tagged MainCamera with a Camera) to place the world point " +
+            Json::array({step.point.x, step.point.y}).dump() + "; give \"space\": \"screen\" for pixels";
+        return false;
+      }
+      Vector3 s = camera->WorldToScreenPoint(Vector3(step.point.x, step.point.y, 0));
+      screen = {s.x, s.y};
+    }
+  }
+  switch (step.kind) {
+    case ScriptStep::Kind::PointerDown:
+      p.Press(0, screen);
+      break;
+    case ScriptStep::Kind::PointerMove:
+      p.MoveTo(screen);
+      break;
+    default:
+      p.Release(0, screen);
+      break;
+  }
+  return true;
+}
+
+// ---- the command line ----------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: goo [options]\n"
+         "  --headless            no window and no sound; frames run back to back at --frame-dt\n"
+         "  --content DIR         the content folder (project.json and scenes)\n"
+         "  --data-dir DIR        where prefs.sqlite, goo.log and analytics.jsonl live\n"
+         "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
+         "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
+         "  --scene N             start at this build index instead of 0\n"
+         "  --frames N            stop after N frames\n"
+         "  --script FILE         run a JSON list of steps, one after another\n"
+         "  --dump FILE           write the state of the run to FILE at its end\n"
+         "  --dev                 development mode\n"
+         "  --platform P          android, ios or other (default)\n"
+         "  --help                this text\n"
+         "script steps (failures name a step by its index, counted from 0):\n"
+         "  {\"frames\": N}  {\"pointer_down\": [x, y]}  {\"pointer_move\": [x, y]}  {\"pointer_up\": true}\n"
+         "  (pointer steps take \"space\": \"world\" (default) or \"screen\")\n"
+         "  {\"click\": \"object/path\"}  {\"clock_offset_seconds\": S}  {\"dump\": FILE}  {\"quit\": true}\n"
+         "  {\"until\": {\"path\": P, \"component\": C, \"field\": F, \"equals\": V}, \"max_frames\": N}\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    std::string value;
+    // A following flag is not taken as the value: "--content --headless" is a forgotten folder.
+    auto take = [&]() {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        error = flag + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto bad = [&](const char* wanted) {
+      error = flag + " must be " + wanted + ", got \"" + value + "\"";
+      return false;
+    };
+    if (flag == "--headless") {
+      out.headless = true;
+    } else if (flag == "--dev") {
+      out.dev = true;
+    } else if (flag == "--help") {
+      out.help = true;
+    } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump") {
+      if (!take()) return false;
+      if (value.empty()) return bad("a path");
+      auto& target = flag == "--content"    ? out.contentDir
+                     : flag == "--data-dir" ? out.dataDir
+                     : flag == "--script"   ? out.script
+                                            : out.dump;
+      target = value;
+    } else if (flag == "--seed") {
+      uint32_t seed = 0;
+      if (!take()) return false;
+      if (!ParseNumber(value, seed)) return bad("a whole number from 0 to 4294967295");
+      out.seed = seed;
+    } else if (flag == "--frame-dt") {
+      double dt = 0;
+      if (!take()) return false;
+      if (!ParseNumber(value, dt) || !std::isfinite(dt) || dt <= 0)
+        return bad("a positive number of seconds");
+      out.frameDt = dt;
+    } else if (flag == "--scene") {
+      int scene = 0;
+      if (!take()) return false;
+      if (!ParseNumber(value, scene) || scene < 0) return bad("a build index (0 or more)");
+      out.scene = scene;
+    } else if (flag == "--frames") {
+      int64_t frames = 0;
+      if (!take()) return false;
+      if (!ParseNumber(value, frames) || frames < 0) return bad("a frame count (0 or more)");
+      out.frames = frames;
+    } else if (flag == "--platform") {
+      if (!take()) return false;
+      if (value == "android") {
+        out.platform = RuntimePlatform::Android;
+      } else if (value == "ios") {
+        out.platform = RuntimePlatform::IPhonePlayer;
+      } else if (value == "other") {
+        out.platform = RuntimePlatform::Other;
+      } else {
+        return bad("android, ios or other");
+      }
+    } else {
+      error = "unknown option \"" + flag + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+fs::path DefaultContentDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path dir = exe.parent_path();
+    for (const char* candidate : {"content", "../content", "../../content"}) {
+      fs::path p = (dir / candidate).lexically_normal();
+      if (fs::is_regular_file(p / "project.json", ec)) return p;
+    }
+  }
+  return GOO_SOURCE_CONTENT_DIR;
+}
+
+// ---- the program ---------------------------------------------------------------------------------
+
+namespace {
+
+extern "C" void OnQuitSignal(int) {
+  Application::Quit();
+}
+
+void InstallQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+uint32_t ClockSeed() {
+  auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  return static_cast<uint32_t>(ticks ^ (ticks >> 32));
+}
+
+// What the services hold for one run: the store outlives the engine, whose OnDestroy hooks may
+// still write to it, and everything is handed back before the process ends.
+class Services {
+ public:
+  explicit Services(const fs::path& dataDir) {
+    KeyValueStore::SetLogSink([](bool isError, const std::string& line) {
+      if (isError) {
+        Log::Error(line);
+      } else {
+        Log::Info(line);
+      }
+    });
+    if (!Log::OpenFile(dataDir / "goo.log"))
+      Log::Error("cannot open the log file " + (dataDir / "goo.log").string());
+    store_ = KeyValueStore::Open(dataDir / "prefs.sqlite");
+    PlayerPrefs::SetStore(store_.get());
+    Analytics::Configure(dataDir / Analytics::kFileName);
+  }
+  ~Services() {
+    PlayerPrefs::SetStore(nullptr);
+    store_.reset();
+    KeyValueStore::SetLogSink(nullptr);
+    Log::CloseFile();
+  }
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  KeyValueStore* store() const { return store_.get(); }
+
+ private:
+  std::unique_ptr<KeyValueStore> store_;
+};
+
+int Run(const CommandLine& cl, const std::optional<Script>& script) {
+  fs::path dataDir = cl.dataDir.value_or(Application::DefaultDataFolder());
+  AppConfig app;
+  app.developmentMode = cl.dev;
+  app.platform = cl.platform;
+  app.dataPath = dataDir;
+  app.launchLinks = !cl.headless;
+  Application::ResetQuit();
+  Application::Configure(app);
+  Services services(dataDir);
+
+  uint32_t seed = cl.seed.value_or(cl.headless ? Random::kDefaultSeed : ClockSeed());
+  Random::InitState(seed);
+  fs::path contentDir = cl.contentDir.value_or(DefaultContentDir());
+  Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
+            dataDir.string() + ", seed " + std::to_string(seed));
+
+  std::string error;
+  std::optional<Project> project = Project::Load(contentDir, error);
+  if (!project) {
+    Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
+    return 1;
+  }
+  Engine engine(std::move(*project));
+  engine.AddFramePoll(&EventLogger::Poll);
+  engine.SetInput(&Pointer::Instance());
+  if (!engine.LoadSceneNow(cl.scene, &error)) {
+    Log::Error("cannot load the first scene: " + error);
+    return 1;
+  }
+  if (!cl.headless) Log::Info("no window backend is available yet: running the frames without a window");
+
+  FrameRunner::Options options;
+  options.frameDt = cl.frameDt;
+  if (cl.headless && !options.frameDt) options.frameDt = kFramePeriod;
+  options.realTime = !cl.headless;
+  options.maxFrames = cl.frames;
+  FrameRunner runner(engine, services.store(), options);
+  InstallQuitSignals();
+
+  int code = 0;
+  if (script) {
+    if (runner.RunScript(*script, error) == FrameRunner::Outcome::Failed) {
+      Log::Error(error);
+      code = 1;
+    }
+  } else {
+    runner.RunFree();
+  }
+  // Written after a failure too: the state the script stopped in is what explains it.
+  if (cl.dump && !WriteStateDump(*cl.dump, BuildStateDump(engine, services.store()), error)) {
+    Log::Error(error);
+    code = 1;
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunGame(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  CommandLine cl;
+  std::string error;
+  if (!ParseCommandLine(args, cl, error)) {
+    std::fprintf(stderr, "goo: %s (goo --help lists the options)\n", error.c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl.script && cl.dump && FilesEquivalent(*cl.script, *cl.dump)) {
+    std::fprintf(stderr, "goo: --dump would overwrite the script %s\n", cl.script->string().c_str());
+    return 2;
+  }
+  // The engine registers its camera when it starts; scripts are checked before that, and may name it.
+  ComponentRegistry::Register<Camera>();
+  std::optional<Script> script;
+  if (cl.script) {
+    script = LoadScriptFile(*cl.script, error);
+    if (!script) {
+      std::fprintf(stderr, "goo: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return Run(cl, script);
+}
+
+}  // namespace engine

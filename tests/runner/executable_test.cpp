@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/component_type.h"
+#include "platform/services/key_value_store.h"
+
+namespace {
+
+using engine::Json;
+namespace fs = std::filesystem;
+
+const fs::path kContent = fs::path(GOO_TEST_DATA_DIR) / "runner" / "basic";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Result {
+  int code = -1;
+  std::string err;
+};
+
+// The game's executable as a child process, with its own data folder so runs never share a store.
+class RunnerExecutableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("goo_runner_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result Goo(std::vector<std::string> args) {
+    args.insert(args.begin(), GOO_EXECUTABLE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string errFile = (dir_ / "stderr.txt").string(), outFile = (dir_ / "stdout.txt").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      dup2(out, 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(errFile)};
+  }
+  std::vector<std::string> Headless(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--headless", "--content", kContent.string(), "--data-dir",
+                                     (dir_ / "data").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  fs::path WriteScript(const std::string& text) {
+    fs::path p = dir_ / "script.json";
+    std::ofstream(p) << text;
+    return p;
+  }
+  static const Json* Object(const Json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+      if (o["path"] == path) return &o;
+    return nullptr;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RunnerExecutableTest, ScriptRunsAndDumpsStoreAndObjects) {
+  {
+    auto store = engine::KeyValueStore::Open(dir_ / "data" / "prefs.sqlite");
+    store->SetInt("CompleteLevels", 3);
+    store->SetString("RateURL", "https://example.org/rate");
+  }
+  fs::path mid = dir_ / "mid.json", end = dir_ / "end.json";
+  fs::path script = WriteScript(R"([
+    {"frames": 2},
+    {"pointer_down": [0, 0]},
+    {"pointer_move": [1, 2]},
+    {"pointer_up": true},
+    {"until": {"path": "GameData", "component": "GameData", "field": "completeLevels", "equals": 3}, "max_frames": 5},
+    {"clock_offset_seconds": 3600},
+    {"dump": ")" + mid.string() +
+                                R"("},
+    {"frames": 1}
+  ])");
+  Result r = Goo(Headless({"--script", script.string(), "--dump", end.string()}));
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  Json m = Json::parse(ReadText(mid));
+  EXPECT_EQ(m["frame"], 5);
+  EXPECT_EQ(Json::parse(ReadText(end))["frame"], 6);
+  EXPECT_EQ(m["scene"], Json::parse(R"({"buildIndex": 0, "name": "a"})"));
+  EXPECT_EQ(m["store"], Json::parse(R"([{"key": "CompleteLevels", "type": "int", "value": 3},
+                                        {"key": "RateURL", "type": "string", "value": "https://example.org/rate"}])"));
+  const Json* gameData = Object(m, "GameData");
+  ASSERT_TRUE(gameData);
+  const Json& settings = (*gameData)["components"][0]["settings"];
+  EXPECT_EQ(settings["completeLevels"], 3);
+  EXPECT_EQ(settings["gooInLevel"], Json::parse("[5, 6]"));
+  EXPECT_EQ(settings["currEnergy"], 12);  // no stored energy: the menu's energy panel gives the full range
+  const Json* ball = Object(m, "Menu/Ball");
+  ASSERT_TRUE(ball);
+  EXPECT_EQ((*ball)["layer"], "Point");
+  EXPECT_EQ((*ball)["activeInHierarchy"], false);
+  EXPECT_EQ((*ball)["position"], Json::parse("[1, 2, 0]"));
+
+  EXPECT_NE(ReadText(dir_ / "data" / "goo.log").find("seed 5489"), std::string::npos);
+}
+
+TEST_F(RunnerExecutableTest, FailedUntilExitsOneWithTheReasonAndStillDumps) {
+  fs::path script = WriteScript(R"([
+    {"frames": 1},
+    {"until": {"path": "GameData", "component": "GameData", "field": "completeLevels", "equals": 1}, "max_frames": 10}
+  ])");
+  Result r = Goo(Headless({"--script", script.string(), "--dump", (dir_ / "end.json").string()}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(
+      r.err.find(
+          "script step 1 (until): GameData.completeLevels on 'GameData' was 0, wanted 1 after 10 frames"),
+      std::string::npos)
+      << r.err;
+  EXPECT_EQ(Json::parse(ReadText(dir_ / "end.json"))["frame"], 11);
+}
+
+TEST_F(RunnerExecutableTest, FailuresBeforeAndDuringTheRunExitOne) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{},
+       R"([{"frames": 1}, {"click": 3}])",
+       "script step 1 (click): the object path must be a non-empty text"},
+      {{}, "[{\"frames\": 1},", "not valid JSON"},
+      {{"--scene", "1"}, R"([{"pointer_down": [0, 0]}])", "script step 0 (pointer_down): no main camera"},
+      {{"--scene", "2"}, "[]", "cannot load the first scene"},
+      {{"--content", "/nonexistent"}, "[]", "cannot load the project"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = Headless(c.args);
+    args.push_back("--script");
+    args.push_back(WriteScript(c.script).string());
+    Result r = Goo(args);
+    EXPECT_EQ(r.code, 1) << c.script;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << "\n  gave: " << r.err;
+  }
+}
+
+TEST_F(RunnerExecutableTest, FrameLimitEndsARunWithoutScript) {
+  Result r = Goo(Headless({"--frames", "7", "--dump", (dir_ / "end.json").string()}));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Json::parse(ReadText(dir_ / "end.json"))["frame"], 7);
+}
+
+TEST_F(RunnerExecutableTest, BadCommandLinesExitTwo) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"positional"}, "unknown option \"positional\""},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--content", "--headless"}, "--content needs a value"},
+      {{"--frames", "-1"}, "--frames must be a frame count"},
+      {{"--frames", "10x"}, "--frames must be a frame count"},
+      {{"--scene", "-2"}, "--scene must be a build index"},
+      {{"--seed", "4294967296"}, "--seed must be a whole number"},
+      {{"--frame-dt", "0"}, "--frame-dt must be a positive number"},
+      {{"--frame-dt", "nan"}, "--frame-dt must be a positive number"},
+      {{"--platform", "windows"}, "--platform must be android, ios or other"},
+  };
+  for (const auto& [args, message] : cases) {
+    Result r = Goo(Headless(args));
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_NE(r.err.find(message), std::string::npos) << args[0] << "\n  gave: " << r.err;
+  }
+  // Refused before anything starts: no data folder files appear.
+  EXPECT_TRUE(fs::is_empty(dir_ / "data"));
+}
+
+TEST_F(RunnerExecutableTest, RunsTheShippedContentByDefault) {
+  if (!fs::exists(fs::path(GOO_TEST_CONTENT_DIR) / "project.json"))
+    GTEST_SKIP() << "no content/project.json yet";
+  Result r = Goo({"--headless", "--frames", "10", "--data-dir", (dir_ / "data").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+}  // namespace
