@@ -21,9 +21,8 @@ void CollectSubtree(GameObject* o, std::vector<GameObject*>& out) {
 }  // namespace
 
 void AsyncOperation::await_suspend(Coroutine::Handle h) const noexcept {
-  const AsyncOperation* self = this;
-  // The operation is kept alive by the shared pointer the caller holds across the wait.
-  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [self] { return self->done_; }));
+  // The flag is shared with every copy of the operation, so the wait needs no pointer to this one.
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [done = done_] { return *done; }));
 }
 
 Engine::Engine(Project project, EngineConfig config) : project_(std::move(project)), config_(std::move(config)) {
@@ -122,7 +121,7 @@ void Engine::Frame(double realDelta) {
         lastSceneError_ = error;
         Log::Error(error);
       }
-      l.op->done_ = true;
+      *l.op->done_ = true;
     }
   }
   CompactRunList();
@@ -353,6 +352,13 @@ GameObject* Engine::Instantiate(const GameObject* original, std::optional<Vector
     }
   } else {
     AdoptRoot(std::move(root), *activeScene_);
+    // A copy of a nested object becomes a root: its local pose was relative to the original's
+    // parent, so it takes the original's world pose to stand where the original stands.
+    if (original->parent_) {
+      const Transform* t = original->transform_;
+      raw->transform_->SetLocalPoseSilently(t->position(), t->rotation());
+      raw->transform_->SetLocalScale(t->lossyScale());
+    }
   }
   if (position) raw->transform()->SetPosition(*position);
   if (rotation) raw->transform()->SetRotation(*rotation);
@@ -400,6 +406,10 @@ void Engine::ProcessDestroys() {
 void Engine::DisableAndDestroyHooks(GameObject* root) {
   std::vector<GameObject*> order;
   CollectSubtree(root, order);
+  EndHooks(order);
+}
+
+void Engine::EndHooks(const std::vector<GameObject*>& order) {
   for (GameObject* o : order) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
@@ -525,8 +535,11 @@ GameObject* Engine::LoadTemplate(std::string_view name, std::string* error) {
 }
 
 void Engine::ClearScene(Scene& scene) {
-  // Hooks first for the whole scene, so OnDestroy may still look at its neighbours.
-  for (size_t i = 0; i < scene.roots_.size(); ++i) DisableAndDestroyHooks(scene.roots_[i].get());
+  // Hooks first for the whole scene, every OnDisable before any OnDestroy, so OnDestroy may still
+  // look at its neighbours and none of them is half torn down.
+  std::vector<GameObject*> order;
+  for (const auto& r : scene.roots_) CollectSubtree(r.get(), order);
+  EndHooks(order);
   while (!scene.roots_.empty()) FreeObject(scene.roots_.back().get());
 }
 
@@ -564,6 +577,9 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   }
   for (GameObject* r : adopted)
     if (Object::Resolve(r->instanceId()) == r) Activate(r);
+  // The swap comes after this frame's destroys; those asked for by the new scene's Awake or OnEnable
+  // (a manager's duplicate removing itself) still take effect before that scene's first Start.
+  ProcessDestroys();
   return true;
 }
 

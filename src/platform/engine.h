@@ -39,11 +39,11 @@ class Scene {
 // A background scene load: done in a later frame than the one that asked for it.
 class AsyncOperation {
  public:
-  bool isDone() const { return done_; }
-  float progress() const { return done_ ? 1.0f : 0.0f; }
+  bool isDone() const { return *done_; }
+  float progress() const { return *done_ ? 1.0f : 0.0f; }
   int sceneIndex() const { return index_; }
 
-  bool await_ready() const noexcept { return done_; }
+  bool await_ready() const noexcept { return *done_; }
   void await_suspend(Coroutine::Handle h) const noexcept;
   void await_resume() const noexcept {}
 
@@ -51,7 +51,9 @@ class AsyncOperation {
   friend class Engine;
   int index_ = -1;
   int64_t requestedFrame_ = 0;
-  bool done_ = false;
+  // Shared, not a plain flag: g++ 12 copies the operand of `co_await *op` into the coroutine frame, so
+  // the wait may be on a copy that must still see the load finish.
+  std::shared_ptr<bool> done_ = std::make_shared<bool>(false);
 };
 
 // What the backends of a later stage plug in: physics steps, input sampling and drawing. The engine
@@ -171,6 +173,8 @@ class Engine {
   void DestroyNow(GameObject* o);
   void DestroyComponentNow(Component* c);
   void DisableAndDestroyHooks(GameObject* o);
+  // OnDisable for every component of `order`, then OnDestroy: objects that go together see each other whole.
+  void EndHooks(const std::vector<GameObject*>& order);
   void Unregister(Component* c);
   void FreeObject(GameObject* o);
   void CompactRunList();

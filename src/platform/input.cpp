@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include <vector>
+
 namespace engine {
 namespace {
 int screenWidth = 720;
@@ -39,6 +41,8 @@ void Pointer::Release(int button, Vector2 screen) {
 void Pointer::Reset() { *this = Pointer(); }
 
 void Pointer::Sample() {
+  // A taken press stays taken up to the frame of its release (the state being replaced here).
+  if (consumed_ && (up_[0] || !held_[0])) consumed_ = false;
   lastPosition_ = position_;
   position_ = pendingPosition_;
   motion_ = position_ - lastPosition_;
@@ -50,7 +54,6 @@ void Pointer::Sample() {
     pendingDown_[b] = pendingUp_[b] = false;
   }
   touches_ = pendingTouches_ > 0 ? pendingTouches_ : (held_[0] ? 1 : 0);
-  consumed_ = false;
 }
 
 float Input::GetAxis(std::string_view name) {
@@ -60,9 +63,22 @@ float Input::GetAxis(std::string_view name) {
   return 0;
 }
 
+namespace {
+// Every camera that exists, in creation order (templates' too: main() skips what does not run).
+std::vector<Camera*>& Cameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+}  // namespace
+
+Camera::Camera() { Cameras().push_back(this); }
+
+Camera::~Camera() { std::erase(Cameras(), this); }
+
 Camera* Camera::main() {
-  GameObject* o = GameObject::FindWithTag("MainCamera");
-  return o ? o->GetComponent<Camera>() : nullptr;
+  for (Camera* c : Cameras())
+    if (c->isActiveAndEnabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+  return nullptr;
 }
 
 float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }

@@ -36,9 +36,11 @@ class Pointer final : public InputSystem {
   Vector2 motion() const { return motion_; }
   int touchCount() const { return touches_; }
 
-  // A press that a UI button took this frame does not reach the game world.
+  // A press that a UI button took does not reach the game world: from its frame to the frame of
+  // its release, Input's queries of the primary button read as idle (the raw state above does not).
   void ConsumePress() { consumed_ = true; }
   bool pressConsumed() const { return consumed_; }
+  bool hiddenFromWorld(int button) const { return button == 0 && consumed_; }
 
  private:
   static bool Valid(int b) { return b >= 0 && b < 3; }
@@ -61,9 +63,9 @@ class Pointer final : public InputSystem {
 // The engine-style static view of the pointer.
 namespace Input {
 inline Vector3 mousePosition() { return Pointer::Instance().position(); }
-inline bool GetMouseButtonDown(int b) { return Pointer::Instance().down(b); }
-inline bool GetMouseButton(int b) { return Pointer::Instance().held(b); }
-inline bool GetMouseButtonUp(int b) { return Pointer::Instance().up(b); }
+inline bool GetMouseButtonDown(int b) { return Pointer::Instance().down(b) && !Pointer::Instance().hiddenFromWorld(b); }
+inline bool GetMouseButton(int b) { return Pointer::Instance().held(b) && !Pointer::Instance().hiddenFromWorld(b); }
+inline bool GetMouseButtonUp(int b) { return Pointer::Instance().up(b) && !Pointer::Instance().hiddenFromWorld(b); }
 // "Mouse X" and "Mouse Y": pointer motion this frame in pixels × 0.1.
 float GetAxis(std::string_view name);
 inline int touchCount() { return Pointer::Instance().touchCount(); }
@@ -82,7 +84,11 @@ class Camera : public Component {
         .Field("backgroundColor", &Camera::backgroundColor);
   }
 
-  // The camera of the object tagged "MainCamera", or null.
+  Camera();
+  ~Camera() override;
+
+  // The first enabled camera (in creation order) on an active object tagged "MainCamera", or null.
+  // It walks the cameras, not the scene, so drawing can ask every frame for nothing.
   static Camera* main();
 
   Vector3 ScreenToWorldPoint(Vector3 screen) const;

@@ -96,9 +96,12 @@ bool CoroutineHandle::Awaiter::await_ready() const noexcept {
 }
 void CoroutineHandle::Awaiter::await_suspend(Coroutine::Handle h) noexcept {
   uint64_t awaited = id;
+  // The condition covers an awaited coroutine that is stopped or dies with its component; one that
+  // ends by itself wakes the waiter at once through the join.
   detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [awaited] {
                     return !Engine::Current().scheduler().IsRunning(awaited);
                   }));
+  if (const CoroutineRoot* root = h.promise().root) Engine::Current().scheduler().Join(*root, awaited);
 }
 
 // ---- scheduler -----------------------------------------------------------------------------------
@@ -117,11 +120,12 @@ CoroutineHandle Scheduler::Start(Component* owner, Coroutine coroutine) {
   root->id = ++nextId_;
   root->bottom.promise().root = root.get();
   CoroutineRoot* r = root.get();
+  uint64_t id = r->id;  // a coroutine that ends in its first step is swept below, record and all
   roots_.push_back(std::move(root));
   // The first step runs at once, up to the first wait.
   Resume(*r);
   if (passDepth_ == 0) Sweep();
-  return CoroutineHandle(r->id);
+  return CoroutineHandle(id);
 }
 
 void Scheduler::Resume(CoroutineRoot& root) {
@@ -130,8 +134,30 @@ void Scheduler::Resume(CoroutineRoot& root) {
   root.running = true;
   ++passDepth_;
   root.current.resume();
-  --passDepth_;
   root.running = false;
+  if (root.finished || root.stopped) WakeJoined(root.id);
+  --passDepth_;
+}
+
+void Scheduler::Join(const CoroutineRoot& waiter, uint64_t awaited) {
+  joins_.push_back(JoinWait{waiter.id, awaited, waiter.wait.serial});
+}
+
+void Scheduler::WakeJoined(uint64_t ended) {
+  if (joins_.empty()) return;
+  std::vector<JoinWait> woken;
+  std::erase_if(joins_, [&](const JoinWait& j) {
+    if (j.awaited != ended) return false;
+    woken.push_back(j);
+    return true;
+  });
+  for (const JoinWait& j : woken)
+    for (size_t i = 0; i < roots_.size(); ++i) {
+      CoroutineRoot& r = *roots_[i];
+      if (r.id != j.waiter) continue;
+      if (!r.stopped && !r.finished && !r.running && r.wait.serial == j.serial) Resume(r);
+      break;
+    }
 }
 
 void Scheduler::Stop(uint64_t id) {
@@ -229,7 +255,14 @@ void Scheduler::RunDelayedCallsAndWaits() {
     }
     // Copy: the call may cancel itself or start others, which may move the vector's storage.
     std::function<void()> call = c->call;
-    call();
+    std::string name = c->name;
+    const Component* owner = c->owner;
+    try {
+      call();
+    } catch (const std::exception& e) {
+      // As a failing hook: logged, and the frame goes on (an escape would leave the pass half done).
+      Log::Error("Invoke of " + (owner ? owner->TypeName() : std::string("?")) + "." + name + " failed: " + e.what());
+    }
   }
   dueScratch_.clear();
 
@@ -263,6 +296,8 @@ void Scheduler::Sweep() {
     return true;
   });
   std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
+  // Joins whose waiter or awaited coroutine has gone; the rest are still waiting.
+  std::erase_if(joins_, [this](const JoinWait& j) { return !IsRunning(j.waiter) || !IsRunning(j.awaited); });
 }
 
 size_t Scheduler::CoroutineCount() const {

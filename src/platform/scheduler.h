@@ -33,6 +33,10 @@ class Scheduler {
   void CancelInvoke(const Component* owner, std::string_view name = {});
   bool IsInvoking(const Component* owner, std::string_view name = {}) const;
 
+  // `waiter` waits for coroutine `awaited` to end (`co_await handle`): it goes on right after the last
+  // step of `awaited`, in the same pass, as a child awaited in place would.
+  void Join(const CoroutineRoot& waiter, uint64_t awaited);
+
   // The owner is about to be freed: frames are destroyed now, none of them is running.
   void ForgetOwner(const Component* owner);
 
@@ -64,13 +68,21 @@ class Scheduler {
     bool cancelled = false;
   };
 
+  struct JoinWait {
+    uint64_t waiter;
+    uint64_t awaited;
+    uint64_t serial;  // the waiter's wait when it joined; any later wait means it has moved on
+  };
+
   bool Ready(const WaitFor& w) const;
   void Resume(CoroutineRoot& root);
+  void WakeJoined(uint64_t ended);
   void Sweep();
 
   std::vector<std::unique_ptr<CoroutineRoot>> roots_;
   std::vector<std::unique_ptr<DelayedCall>> calls_;
   std::vector<DelayedCall*> dueScratch_;
+  std::vector<JoinWait> joins_;
   int64_t frame_ = 0;
   double gameTime_ = 0;
   double realTime_ = 0;

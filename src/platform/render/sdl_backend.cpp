@@ -1,0 +1,693 @@
+#include "platform/render/sdl_backend.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/input.h"
+#include "platform/render/draw_context.h"
+#include "platform/render/pointer_feed.h"
+#include "platform/render/render_components.h"
+#include "platform/render/sdl_private.h"
+#include "platform/services/log.h"
+#include "platform/transform.h"
+
+namespace engine {
+namespace {
+
+constexpr int kTextKeepFrames = 120;  // a text unused this long loses its texture
+constexpr SDL_Color kPlaceholderColor{255, 0, 255, 255};
+
+Uint8 Channel(float v) {
+  if (!(v > 0)) return 0;  // also NaN
+  if (v >= 1) return 255;
+  return static_cast<Uint8>(std::lround(v * 255));
+}
+
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+SDL_Color Lerp(Color a, Color b, float t) { return ToSdl(Color::Lerp(a, b, t)); }
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The placeholder keeps the tint's alpha so fading objects still fade.
+SDL_Color PlaceholderColor(Color tint) { return {255, 0, 255, Channel(tint.a)}; }
+
+// Text textures by font size, wrap width, line alignment and text. Lookups take a view, so a
+// frame that draws the same texts as the last one allocates nothing.
+struct TextKeyView {
+  int size;
+  int wrap;
+  int align;
+  std::string_view text;
+};
+
+struct TextKey {
+  int size;
+  int wrap;
+  int align;
+  std::string text;
+};
+
+struct TextKeyHash {
+  using is_transparent = void;
+  size_t operator()(const TextKeyView& k) const {
+    size_t h = std::hash<std::string_view>()(k.text);
+    return h ^ (static_cast<size_t>(k.size) * 0x9E3779B97F4A7C15ull) ^ (static_cast<size_t>(k.wrap) << 20) ^
+           static_cast<size_t>(k.align);
+  }
+  size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.size, k.wrap, k.align, k.text}); }
+};
+
+struct TextKeyEq {
+  using is_transparent = void;
+  static TextKeyView View(const TextKey& k) { return {k.size, k.wrap, k.align, k.text}; }
+  static TextKeyView View(const TextKeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    TextKeyView x = View(a), y = View(b);
+    return x.size == y.size && x.wrap == y.wrap && x.align == y.align && x.text == y.text;
+  }
+};
+
+struct TextTexture {
+  SDL_Texture* texture = nullptr;  // null for text that renders to nothing
+  int width = 0;
+  int height = 0;
+  int64_t lastUsed = 0;
+};
+
+struct SpriteTexture {
+  std::shared_ptr<SpriteImage> image;  // keeps the key's address from being reused
+  SDL_Texture* texture = nullptr;
+};
+
+// What a sprite draws with: a texture, a plain colour (no sprite), or the placeholder.
+struct TextureChoice {
+  SDL_Texture* texture = nullptr;
+  bool placeholder = false;
+};
+
+}  // namespace
+
+class SdlDrawContext;
+
+struct SdlRenderBackend::Impl {
+  RenderBackendOptions options;
+  bool videoStarted = false;
+  bool ttfStarted = false;
+  bool hintSet = false;
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  int pixelWidth = 1;
+  int pixelHeight = 1;
+  std::array<int, 2> screenBefore{720, 1280};
+  bool software = false;  // SDL's software renderer, whose quirks AddQuad works around
+  bool closed = false;
+  int64_t frames = 0;
+  PointerFeed feed;
+
+  // The world → SDL pixel map of this frame, affine, taken from the main camera.
+  Vector2 origin{}, axisX{}, axisY{};
+
+  std::vector<RenderComponent*> drawList;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<Vector3> linePoints;
+  std::unordered_map<const SpriteImage*, SpriteTexture> spriteTextures;
+  std::unordered_set<uint64_t> reportedMeshes;  // renderers whose bad mesh was logged
+
+  std::unordered_map<int, TTF_Font*> fonts;
+  bool fontFailed = false;
+  std::unordered_map<TextKey, TextTexture, TextKeyHash, TextKeyEq> texts;
+  std::vector<SDL_Rect> clips;
+  bool clippedAway = false;
+  std::unique_ptr<SdlDrawContext> context;
+
+  ~Impl();
+  bool Start(std::string& error);
+  void UpdateGeometry();
+  void RenderFrame();
+  void DrawWorld(const Camera& camera);
+  void DrawSpriteRenderer(const SpriteRenderer& r);
+  void DrawLineRenderer(const LineRenderer& r);
+  void DrawMeshRenderer(const MeshRenderer& r);
+  TextureChoice TextureFor(const Sprite& sprite);
+  void Submit(SDL_Texture* texture);
+  void AddQuad(const std::array<SDL_FPoint, 4>& p, const std::array<SDL_Color, 4>& c,
+               const std::array<SDL_FPoint, 4>& uv);
+  SDL_FPoint WorldToPixel(Vector3 world) const {
+    Vector2 p = origin + axisX * world.x + axisY * world.y;
+    return {p.x, p.y};
+  }
+  SDL_FPoint ScreenToPixel(Vector2 screen) const {
+    return {screen.x, static_cast<float>(pixelHeight) - screen.y};
+  }
+  TTF_Font* Font(int size);
+  const TextTexture* Text(std::string_view text, float size, float wrapWidth, TextAlign align);
+  void EvictUnused();
+  void ApplyClip();
+  bool ReadPixels(RgbaImage& out);
+};
+
+// The overlay passes' view of the backend. Coordinates arrive with the origin at the bottom left.
+class SdlDrawContext final : public DrawContext {
+ public:
+  explicit SdlDrawContext(SdlRenderBackend::Impl& impl) : impl_(impl) {}
+
+  int width() const override { return impl_.pixelWidth; }
+  int height() const override { return impl_.pixelHeight; }
+
+  void FillRect(ScreenRect rect, Color color) override {
+    DrawQuad(Corners(rect), color, nullptr, ScreenRect{0, 0, 1, 1});
+  }
+
+  void DrawSprite(const Sprite& sprite, ScreenRect rect, Color tint, ScreenRect uv) override {
+    DrawQuad(Corners(rect), tint, &sprite, uv);
+  }
+
+  void DrawQuad(const std::array<Vector2, 4>& corners, Color color, const Sprite* sprite, ScreenRect uv) override {
+    if (impl_.clippedAway) return;
+    TextureChoice t = sprite ? impl_.TextureFor(*sprite) : TextureChoice{};
+    SDL_Color c = t.placeholder ? PlaceholderColor(color) : ToSdl(color);
+    float u0 = uv.x, u1 = uv.xMax(), v0 = 1 - uv.y, v1 = 1 - uv.yMax();
+    impl_.AddQuad({impl_.ScreenToPixel(corners[0]), impl_.ScreenToPixel(corners[1]), impl_.ScreenToPixel(corners[2]),
+                   impl_.ScreenToPixel(corners[3])},
+                  {c, c, c, c}, {SDL_FPoint{u0, v0}, SDL_FPoint{u1, v0}, SDL_FPoint{u1, v1}, SDL_FPoint{u0, v1}});
+    impl_.Submit(t.texture);
+  }
+
+  Vector2 MeasureText(std::string_view utf8, float size, float wrapWidth) override {
+    const TextTexture* t = impl_.Text(utf8, size, wrapWidth, TextAlign::Start);
+    return t ? Vector2{static_cast<float>(t->width), static_cast<float>(t->height)} : Vector2{};
+  }
+
+  void DrawText(std::string_view utf8, ScreenRect box, const TextStyle& style) override {
+    if (impl_.clippedAway) return;
+    const TextTexture* t = impl_.Text(utf8, style.size, style.wrap ? box.width : 0, style.horizontal);
+    if (!t || !t->texture) return;
+    float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    auto place = [](TextAlign a, float start, float extent, float size) {
+      switch (a) {
+        case TextAlign::Start:
+          return start;
+        case TextAlign::Center:
+          return start + (extent - size) / 2;
+        default:
+          return start + extent - size;
+      }
+    };
+    // Whole pixels keep the glyphs as sharp as the font drew them.
+    float x = std::round(place(style.horizontal, box.x, box.width, w));
+    float y = std::round(place(style.vertical, box.y, box.height, h));
+    SDL_Color c = ToSdl(style.color);
+    impl_.AddQuad({impl_.ScreenToPixel({x, y}), impl_.ScreenToPixel({x + w, y}), impl_.ScreenToPixel({x + w, y + h}),
+                   impl_.ScreenToPixel({x, y + h})},
+                  {c, c, c, c}, {SDL_FPoint{0, 1}, SDL_FPoint{1, 1}, SDL_FPoint{1, 0}, SDL_FPoint{0, 0}});
+    impl_.Submit(t->texture);
+  }
+
+  void PushClip(ScreenRect rect) override {
+    float top = static_cast<float>(impl_.pixelHeight) - rect.yMax();
+    SDL_Rect r{static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(top)),
+               static_cast<int>(std::ceil(rect.xMax()) - std::floor(rect.x)),
+               static_cast<int>(std::ceil(top + rect.height) - std::floor(top))};
+    if (!impl_.clips.empty()) {
+      SDL_Rect both{};
+      if (!SDL_IntersectRect(&impl_.clips.back(), &r, &both)) both = SDL_Rect{0, 0, 0, 0};
+      r = both;
+    }
+    impl_.clips.push_back(r);
+    impl_.ApplyClip();
+  }
+
+  void PopClip() override {
+    if (impl_.clips.empty()) return;
+    impl_.clips.pop_back();
+    impl_.ApplyClip();
+  }
+
+ private:
+  static std::array<Vector2, 4> Corners(ScreenRect r) {
+    return {Vector2{r.x, r.y}, Vector2{r.xMax(), r.y}, Vector2{r.xMax(), r.yMax()}, Vector2{r.x, r.yMax()}};
+  }
+  SdlRenderBackend::Impl& impl_;
+};
+
+// ---- start and stop ------------------------------------------------------------------------------
+
+bool SdlRenderBackend::Impl::Start(std::string& error) {
+  // The runner owns SIGINT/SIGTERM; SDL would otherwise turn them into a quit event of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Touch is read as touch; a mouse made up from it would press the pointer twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (options.headless) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    hintSet = true;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted = true;
+  if (TTF_Init() != 0) {
+    error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
+    return false;
+  }
+  ttfStarted = true;
+
+  if (options.headless) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(options.surfaceWidth, 1), std::max(options.surfaceHeight, 1),
+                                             32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+      error = std::string("cannot make the offscreen surface: ") + SDL_GetError();
+      return false;
+    }
+    renderer = SDL_CreateSoftwareRenderer(surface);
+  } else {
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              std::max(options.windowWidth, 1), std::max(options.windowHeight, 1),
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+      error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer) {
+    error = std::string("cannot make the renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  UpdateGeometry();
+  context = std::make_unique<SdlDrawContext>(*this);
+  return true;
+}
+
+SdlRenderBackend::Impl::~Impl() {
+  for (auto& [key, t] : texts)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : spriteTextures)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  for (auto& [size, font] : fonts) TTF_CloseFont(font);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (surface) SDL_FreeSurface(surface);
+  if (window) SDL_DestroyWindow(window);
+  if (ttfStarted) TTF_Quit();
+  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (hintSet) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  // Others (audio) may still run SDL; the last one out shuts it down for good.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+void SdlRenderBackend::Impl::UpdateGeometry() {
+  int logicalW = 1, logicalH = 1;
+  if (window) {
+    SDL_GetWindowSize(window, &logicalW, &logicalH);
+    if (SDL_GetRendererOutputSize(renderer, &pixelWidth, &pixelHeight) != 0) {
+      pixelWidth = logicalW;
+      pixelHeight = logicalH;
+    }
+  } else {
+    logicalW = pixelWidth = surface->w;
+    logicalH = pixelHeight = surface->h;
+  }
+  pixelWidth = std::max(pixelWidth, 1);
+  pixelHeight = std::max(pixelHeight, 1);
+  feed.SetGeometry(logicalW, logicalH, pixelWidth, pixelHeight);
+  Screen::SetSize(pixelWidth, pixelHeight);
+}
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+void SdlRenderBackend::Impl::RenderFrame() {
+  // engine::Screen is process-wide; whatever set it last, the camera must map onto this surface.
+  Screen::SetSize(pixelWidth, pixelHeight);
+  clips.clear();
+  ApplyClip();
+  Camera* camera = Camera::main();
+  SDL_Color bg = camera ? ToSdl(camera->backgroundColor) : SDL_Color{0, 0, 0, 255};
+  SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer);
+  if (camera) DrawWorld(*camera);
+  RunOverlayPasses(*context);
+  clips.clear();
+  ApplyClip();
+}
+
+void SdlRenderBackend::Impl::DrawWorld(const Camera& camera) {
+  // The camera's map is affine, so three points of it give every other one.
+  Vector3 o = camera.WorldToScreenPoint({0, 0, 0});
+  Vector3 x = camera.WorldToScreenPoint({1, 0, 0});
+  Vector3 y = camera.WorldToScreenPoint({0, 1, 0});
+  float h = static_cast<float>(pixelHeight);
+  origin = {o.x, h - o.y};
+  axisX = {x.x - o.x, -(x.y - o.y)};
+  axisY = {y.x - o.x, -(y.y - o.y)};
+
+  RenderComponent::CollectDrawOrder(drawList);
+  for (RenderComponent* r : drawList) {
+    switch (r->kind()) {
+      case RenderComponent::Kind::Sprite:
+        DrawSpriteRenderer(static_cast<const SpriteRenderer&>(*r));
+        break;
+      case RenderComponent::Kind::Line:
+        DrawLineRenderer(static_cast<const LineRenderer&>(*r));
+        break;
+      case RenderComponent::Kind::Mesh:
+        DrawMeshRenderer(static_cast<const MeshRenderer&>(*r));
+        break;
+    }
+  }
+}
+
+void SdlRenderBackend::Impl::DrawSpriteRenderer(const SpriteRenderer& r) {
+  if (r.sprite.IsNull()) return;
+  TextureChoice t = TextureFor(r.sprite);
+  Vector2 size = r.sprite.size();
+  const Transform* tr = r.transform();
+  Vector3 p = tr->position();
+  Quaternion q = tr->rotation();
+  Vector3 s = tr->lossyScale();
+  float hw = size.x * s.x / 2, hh = size.y * s.y / 2;
+  auto corner = [&](float lx, float ly) { return WorldToPixel(p + q * Vector3(lx, ly, 0)); };
+  float u0 = r.flipX ? 1.f : 0.f, u1 = 1 - u0;
+  float vBottom = r.flipY ? 0.f : 1.f, vTop = 1 - vBottom;  // SDL's v runs down the picture
+  SDL_Color c = t.placeholder ? PlaceholderColor(r.color) : ToSdl(r.color);
+  AddQuad({corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh)}, {c, c, c, c},
+          {SDL_FPoint{u0, vBottom}, SDL_FPoint{u1, vBottom}, SDL_FPoint{u1, vTop}, SDL_FPoint{u0, vTop}});
+  Submit(t.texture);
+}
+
+void SdlRenderBackend::Impl::DrawLineRenderer(const LineRenderer& r) {
+  const auto& points = r.positions();
+  if (points.size() < 2) return;
+  linePoints.clear();
+  const Transform* tr = r.transform();
+  for (const Vector3& p : points) linePoints.push_back(r.useWorldSpace ? p : tr->TransformPoint(p));
+  float total = 0;
+  for (size_t i = 1; i < linePoints.size(); ++i) total += Vector2::Distance(linePoints[i - 1], linePoints[i]);
+  if (!(total > 0)) return;
+  TextureChoice t = TextureFor(r.sprite);
+  float along = 0;
+  for (size_t i = 1; i < linePoints.size(); ++i) {
+    Vector3 a = linePoints[i - 1], b = linePoints[i];
+    float length = Vector2::Distance(a, b);
+    if (length <= 0) continue;
+    float ta = along / total, tb = (along + length) / total;
+    along += length;
+    Vector2 d = (Vector2(b) - Vector2(a)) / length;
+    Vector3 n{-d.y, d.x, 0};
+    float wa = Mathf::Lerp(r.startWidth, r.endWidth, ta) / 2, wb = Mathf::Lerp(r.startWidth, r.endWidth, tb) / 2;
+    SDL_Color ca = t.placeholder ? PlaceholderColor(r.startColor) : Lerp(r.startColor, r.endColor, ta);
+    SDL_Color cb = t.placeholder ? PlaceholderColor(r.endColor) : Lerp(r.startColor, r.endColor, tb);
+    AddQuad({WorldToPixel(a - n * wa), WorldToPixel(b - n * wb), WorldToPixel(b + n * wb), WorldToPixel(a + n * wa)},
+            {ca, cb, cb, ca}, {SDL_FPoint{ta, 1}, SDL_FPoint{tb, 1}, SDL_FPoint{tb, 0}, SDL_FPoint{ta, 0}});
+  }
+  Submit(t.texture);
+}
+
+void SdlRenderBackend::Impl::DrawMeshRenderer(const MeshRenderer& r) {
+  const Mesh& m = r.mesh;
+  if (m.triangles.empty()) return;
+  if (!m.IsValid()) {
+    if (reportedMeshes.insert(r.creationIndex()).second)
+      Log::Error("MeshRenderer on '" + r.gameObject()->Path() +
+                 "': the triangles must come in threes and index existing vertices; not drawn");
+    return;
+  }
+  TextureChoice t = TextureFor(r.sprite);
+  bool colored = m.colors.size() == m.vertices.size();
+  bool mapped = m.uv.size() == m.vertices.size();
+  const Transform* tr = r.transform();
+  Vector3 p = tr->position();
+  Quaternion q = tr->rotation();
+  Vector3 s = tr->lossyScale();
+  for (size_t i = 0; i < m.vertices.size(); ++i) {
+    Color c = colored ? Multiply(m.colors[i], r.color) : r.color;
+    Vector2 uv = mapped ? m.uv[i] : Vector2{};
+    vertices.push_back(SDL_Vertex{WorldToPixel(p + q * Vector3::Scale(s, m.vertices[i])),
+                                  t.placeholder ? PlaceholderColor(c) : ToSdl(c), SDL_FPoint{uv.x, 1 - uv.y}});
+  }
+  if (software && t.texture) {
+    // Unshared corners, for the reason given in AddQuad: a mesh may hold quarter-turned quads too.
+    size_t first = vertices.size() - m.vertices.size();
+    for (int index : m.triangles) {
+      SDL_Vertex corner = vertices[first + static_cast<size_t>(index)];
+      vertices.push_back(corner);
+      indices.push_back(static_cast<int>(vertices.size()) - 1);
+    }
+  } else {
+    indices.insert(indices.end(), m.triangles.begin(), m.triangles.end());
+  }
+  Submit(t.texture);
+}
+
+void SdlRenderBackend::Impl::AddQuad(const std::array<SDL_FPoint, 4>& p, const std::array<SDL_Color, 4>& c,
+                                     const std::array<SDL_FPoint, 4>& uv) {
+  int base = static_cast<int>(vertices.size());
+  // SDL's software renderer copies two triangles that share an edge and form an upright rectangle
+  // as one picture rectangle, which cannot turn the picture a quarter: u must run along screen x.
+  // Such a quad gets six corners, so its triangles share none and are drawn as triangles.
+  if (software && std::fabs(p[1].x - p[0].x) < std::fabs(p[1].y - p[0].y)) {
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      vertices.push_back(SDL_Vertex{p[i], c[i], uv[i]});
+      indices.push_back(static_cast<int>(vertices.size()) - 1);
+    }
+    return;
+  }
+  for (int i = 0; i < 4; ++i) vertices.push_back(SDL_Vertex{p[i], c[i], uv[i]});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+}
+
+void SdlRenderBackend::Impl::Submit(SDL_Texture* texture) {
+  if (!indices.empty())
+    SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+  vertices.clear();
+  indices.clear();
+}
+
+TextureChoice SdlRenderBackend::Impl::TextureFor(const Sprite& sprite) {
+  const auto& image = sprite.image();
+  if (!image) return {};
+  if (image->missing()) return {nullptr, true};
+  auto it = spriteTextures.find(image.get());
+  if (it != spriteTextures.end()) return {it->second.texture, it->second.texture == nullptr};
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, image->surface);
+  if (texture) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  } else {
+    Log::Error("sprite \"" + sprite.name() + "\": cannot make a texture of " + image->path.string() + " (" +
+               SDL_GetError() + "); drawing a placeholder");
+  }
+  spriteTextures.emplace(image.get(), SpriteTexture{image, texture});
+  return {texture, texture == nullptr};
+}
+
+// ---- text ----------------------------------------------------------------------------------------
+
+TTF_Font* SdlRenderBackend::Impl::Font(int size) {
+  if (auto it = fonts.find(size); it != fonts.end()) return it->second;
+  if (fontFailed) return nullptr;
+  TTF_Font* font = TTF_OpenFont(options.fontPath.string().c_str(), size);
+  if (!font) {
+    // Said once: every text of every frame would repeat it.
+    fontFailed = true;
+    Log::Error("cannot open the font " + options.fontPath.string() + " (" + TTF_GetError() + "); texts are not drawn");
+    return nullptr;
+  }
+  fonts.emplace(size, font);
+  return font;
+}
+
+const TextTexture* SdlRenderBackend::Impl::Text(std::string_view text, float size, float wrapWidth, TextAlign align) {
+  if (text.empty() || !(size >= 1)) return nullptr;
+  int px = static_cast<int>(std::lround(std::min(size, 1024.f)));
+  int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(wrapWidth)) : 0;
+  // Alignment only moves lines within a block; a single line shares one texture for all of them.
+  if (wrap == 0 && text.find('\n') == std::string_view::npos) align = TextAlign::Start;
+  int alignCode = align == TextAlign::Start ? TTF_WRAPPED_ALIGN_LEFT
+                  : align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                                               : TTF_WRAPPED_ALIGN_RIGHT;
+  if (auto it = texts.find(TextKeyView{px, wrap, alignCode, text}); it != texts.end()) {
+    it->second.lastUsed = frames;
+    return &it->second;
+  }
+  TTF_Font* font = Font(px);
+  if (!font) return nullptr;
+  TextKey key{px, wrap, alignCode, std::string(text)};
+  TextTexture entry;
+  entry.lastUsed = frames;
+  TTF_SetFontWrappedAlign(font, alignCode);
+  // Drawn white; the colour is applied per draw, so one texture serves every colour.
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, key.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                         static_cast<Uint32>(wrap));
+  if (rendered) {
+    entry.width = rendered->w;
+    entry.height = rendered->h;
+    entry.texture = SDL_CreateTextureFromSurface(renderer, rendered);
+    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(rendered);
+  }
+  return &texts.emplace(std::move(key), entry).first->second;
+}
+
+void SdlRenderBackend::Impl::EvictUnused() {
+  for (auto it = texts.begin(); it != texts.end();) {
+    if (frames - it->second.lastUsed > kTextKeepFrames) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A picture only this map still holds was dropped from the sprite cache: its texture goes too.
+  for (auto it = spriteTextures.begin(); it != spriteTextures.end();) {
+    if (it->second.image.use_count() == 1) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = spriteTextures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SdlRenderBackend::Impl::ApplyClip() {
+  clippedAway = !clips.empty() && (clips.back().w <= 0 || clips.back().h <= 0);
+  SDL_RenderSetClipRect(renderer, clips.empty() || clippedAway ? nullptr : &clips.back());
+}
+
+bool SdlRenderBackend::Impl::ReadPixels(RgbaImage& out) {
+  out.width = pixelWidth;
+  out.height = pixelHeight;
+  out.pixels.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight) * 4);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), pixelWidth * 4) != 0) {
+    Log::Error(std::string("cannot read the frame's pixels: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+// ---- the public face -----------------------------------------------------------------------------
+
+namespace {
+bool backendExists = false;
+}  // namespace
+
+std::unique_ptr<SdlRenderBackend> SdlRenderBackend::Create(const RenderBackendOptions& options, std::string& error) {
+  // Two would fight over engine::Screen and SDL's event queue.
+  if (backendExists) {
+    error = "a render backend is already running";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->screenBefore = {Screen::width(), Screen::height()};
+  if (!impl->Start(error)) {
+    Screen::SetSize(impl->screenBefore[0], impl->screenBefore[1]);
+    return nullptr;
+  }
+  return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(std::move(impl)));
+}
+
+SdlRenderBackend::SdlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { backendExists = true; }
+
+SdlRenderBackend::~SdlRenderBackend() {
+  // Tools and tests run several backends in one process; each leaves the screen as it found it.
+  std::array<int, 2> before = impl_->screenBefore;
+  impl_.reset();
+  Screen::SetSize(before[0], before[1]);
+  backendExists = false;
+}
+
+void SdlRenderBackend::Draw() {
+  ++impl_->frames;
+  impl_->RenderFrame();
+  if (impl_->frames % kTextKeepFrames == 0) impl_->EvictUnused();
+  if (impl_->window) SDL_RenderPresent(impl_->renderer);
+}
+
+bool SdlRenderBackend::PumpEvents() {
+  Impl& m = *impl_;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        m.closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          m.UpdateGeometry();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          m.feed.FocusLost();
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          m.closed = true;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          m.feed.MouseMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        // The engines we mirror number left 0, right 1, middle 2.
+        int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                     : e.button.button == SDL_BUTTON_RIGHT ? 1
+                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : -1;
+        m.feed.MouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
+                           static_cast<float>(e.button.y));
+        break;
+      }
+      case SDL_FINGERDOWN:
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERMOTION:
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerMove(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerUp(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        break;
+      default:
+        break;
+    }
+  }
+  return !m.closed;
+}
+
+bool SdlRenderBackend::ReadPixels(RgbaImage& out) {
+  // A shown window frame is gone; an offscreen one stays until the next Draw.
+  if (impl_->window || impl_->frames == 0) impl_->RenderFrame();
+  return impl_->ReadPixels(out);
+}
+
+bool SdlRenderBackend::SaveScreenshot(const std::filesystem::path& png) {
+  RgbaImage image;
+  if (!ReadPixels(image)) return false;
+  std::string error;
+  if (!WritePng(png, image, error)) {
+    Log::Error("cannot save the screenshot: " + error);
+    return false;
+  }
+  return true;
+}
+
+bool SdlRenderBackend::headless() const { return impl_->options.headless; }
+int SdlRenderBackend::pixelWidth() const { return impl_->pixelWidth; }
+int SdlRenderBackend::pixelHeight() const { return impl_->pixelHeight; }
+int64_t SdlRenderBackend::framesDrawn() const { return impl_->frames; }
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render/png.h"
+
+namespace engine {
+
+struct RenderBackendOptions {
+  // Without a window the frame is drawn by SDL's software renderer into an offscreen surface; no
+  // display is needed (SDL's dummy video driver is selected for the run).
+  bool headless = false;
+  // The window's starting size in logical units (a phone held upright); it can be resized.
+  int windowWidth = 405;
+  int windowHeight = 720;
+  // The offscreen surface's size in pixels.
+  int surfaceWidth = 720;
+  int surfaceHeight = 1280;
+  std::string title = "Goo";
+  bool vsync = true;
+  std::filesystem::path fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+};
+
+// Draws the engine's frame with SDL2, in a window or offscreen; both go through the same drawing
+// code. One backend exists at a time. It keeps engine::Screen at the drawing surface's size in
+// pixels and feeds engine::Pointer from window input.
+//
+// Per frame: PumpEvents() (false once the window is closed), then Engine::Frame, whose drawing
+// phase calls Draw(): the main camera's background, every drawn renderer through the main camera,
+// then the overlay passes (draw_context.h). A window shows the frame when Draw() ends.
+class SdlRenderBackend final : public Renderer {
+ public:
+  // Null with `error` set when SDL, the window or the renderer cannot be started.
+  static std::unique_ptr<SdlRenderBackend> Create(const RenderBackendOptions& options, std::string& error);
+  ~SdlRenderBackend() override;
+  SdlRenderBackend(const SdlRenderBackend&) = delete;
+  SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
+
+  void Draw() override;
+
+  // Handles the window's pending events: pointer input (mouse and touch feed one pointer), resizes
+  // (engine::Screen follows) and focus loss (held buttons are released). False once the window
+  // was closed. SDL's own Ctrl-C handling is left off: the runner's signal handlers stay in charge.
+  bool PumpEvents();
+
+  // The last drawn frame as a PNG (parent folders are made). A window's shown frame cannot be read
+  // back, so there the frame is drawn again, unshown, from the current state. False with an error
+  // line on failure.
+  bool SaveScreenshot(const std::filesystem::path& png);
+  // The same pixels in memory; false (with an error line) when they cannot be read.
+  bool ReadPixels(RgbaImage& out);
+
+  bool headless() const;
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // Frames drawn so far.
+  int64_t framesDrawn() const;
+
+  struct Impl;
+
+ private:
+  explicit SdlRenderBackend(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+
+// SDL types shared by the render layer's sources. Game code never includes this header.
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+struct SpriteImage {
+  std::filesystem::path path;
+  SDL_Surface* surface = nullptr;  // null for a missing or unreadable file
+  int width = 0;
+  int height = 0;
+
+  SpriteImage() = default;
+  SpriteImage(const SpriteImage&) = delete;
+  SpriteImage& operator=(const SpriteImage&) = delete;
+  ~SpriteImage() {
+    if (surface) SDL_FreeSurface(surface);
+  }
+  bool missing() const { return surface == nullptr; }
+};
+
+// The placeholder's size for a picture that could not be read.
+inline constexpr int kPlaceholderPixels = 100;
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/component_type.h"
+#include "platform/math.h"
+
+namespace engine {
+
+struct SpriteImage;  // the decoded picture, private to the render layer
+
+// A picture from the content folder (art/<name>.png), named in files by its name as text. A sprite
+// is a cheap value: the file is read once per path, on first use, and shared by every copy. A file
+// that is missing or cannot be read logs one error line naming it and draws as a magenta square of
+// 100×100 pixels, so a broken picture shows in the game without stopping it.
+class Sprite {
+ public:
+  static constexpr float kDefaultPixelsPerUnit = 100;
+
+  Sprite() = default;
+  explicit Sprite(std::string name, float pixelsPerUnit = kDefaultPixelsPerUnit)
+      : name_(std::move(name)), pixelsPerUnit_(pixelsPerUnit) {}
+
+  const std::string& name() const { return name_; }
+  bool IsNull() const { return name_.empty(); }
+  explicit operator bool() const { return !IsNull(); }
+  float pixelsPerUnit() const { return pixelsPerUnit_; }
+
+  // The picture's size in pixels (the placeholder's for a missing file; zero for no sprite).
+  Vector2 pixelSize() const;
+  // The size in world units at scale 1: pixels / pixelsPerUnit.
+  Vector2 size() const { return pixelSize() / pixelsPerUnit_; }
+  // Whether the file was found and decoded (reads it if it was not yet read).
+  bool IsLoaded() const;
+
+  bool operator==(const Sprite& o) const { return name_ == o.name_ && pixelsPerUnit_ == o.pixelsPerUnit_; }
+
+  // The decoded picture for the render backend; null for no sprite. Reads the file on first use.
+  const std::shared_ptr<SpriteImage>& image() const;
+
+  // Forgets every decoded picture, so later uses read the files again (tests, tools that rewrite art).
+  static void ClearCache();
+
+ private:
+  std::string name_;
+  float pixelsPerUnit_ = kDefaultPixelsPerUnit;
+  mutable std::shared_ptr<SpriteImage> image_;
+  mutable uint64_t imageGeneration_ = 0;
+};
+
+template <>
+struct FieldCodec<Sprite> {
+  // A name as text; null or "" for no sprite.
+  static void Load(Sprite& v, const Json& j, LoadContext&);
+  static Json Dump(const Sprite& v) { return v.IsNull() ? Json(nullptr) : Json(v.name()); }
+  static void Copy(Sprite& d, const Sprite& s, const CloneMap&) { d = s; }
+};
+
+}  // namespace engine

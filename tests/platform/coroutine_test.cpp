@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+using engine::Coroutine;
+using engine::GameObject;
+using testing_support::EngineTest;
+using testing_support::Probe;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+void Note(const std::string& s) { Probe::Calls().push_back(s); }
+
+// Lives in a coroutine frame: its destructor proves the frame was freed, and when.
+struct FrameMark {
+  std::string label;
+  ~FrameMark() { Note(label + ".freed"); }
+};
+
+// Counts its steps forever, one a frame, so a test sees exactly the frames it was resumed in.
+Coroutine Ticker(std::string label) {
+  FrameMark mark{label};
+  for (int i = 0;; ++i) {
+    Note(label + "." + std::to_string(i));
+    co_await engine::NextFrame();
+  }
+}
+
+class CoroutineTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine_->SetFixedDeltaTime(0);  // no fixed steps: FixedUpdate records would only blur the order
+    Probe::Calls().clear();
+  }
+  Probe* MakeProbe(const std::string& label, engine::Transform* parent = nullptr) {
+    GameObject* o = engine::CreateGameObject(label, parent);
+    auto* p = o->AddComponent<Probe>();
+    p->label = label;
+    Probe::Calls().clear();
+    return p;
+  }
+  // Only the entries that start with `prefix`, to follow one coroutine among the hooks.
+  static Calls Only(const std::string& prefix) {
+    Calls out;
+    for (const auto& c : Probe::Calls())
+      if (c.starts_with(prefix)) out.push_back(c);
+    return out;
+  }
+};
+
+Coroutine PhasesOfAFrame(engine::Ref<GameObject> victim) {
+  Note("co.first");
+  co_await engine::NextFrame();
+  Note("co.next");
+  engine::Destroy(victim.Get());
+  co_await engine::WaitForEndOfFrame();
+  Note(victim ? "co.end.victimAlive" : "co.end.victimGone");
+  co_await engine::NextFrame();
+  Note("co.after");
+}
+
+TEST_F(CoroutineTest, StepsFallInTheirPhasesOfTheFrame) {
+  Probe* p = MakeProbe("p");
+  Probe* victim = MakeProbe("victim");
+  engine_->Frame(1.0 / 60);
+  Probe::Calls().clear();
+
+  p->StartCoroutine(PhasesOfAFrame(victim->gameObject()));
+  EXPECT_EQ(Probe::Calls(), Calls{"co.first"}) << "the first step runs at once";
+  Probe::Calls().clear();
+
+  engine_->Frame(1.0 / 60);
+  // The next-frame step comes after every Update; the end-of-frame step after LateUpdate, before the
+  // destroy it asked for takes effect.
+  EXPECT_EQ(Probe::Calls(), (Calls{"p.Update", "victim.Update", "co.next", "p.LateUpdate", "victim.LateUpdate",
+                                   "co.end.victimAlive", "victim.OnDisable", "victim.OnDestroy"}));
+  Probe::Calls().clear();
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Probe::Calls(), (Calls{"p.Update", "co.after", "p.LateUpdate"}));
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+}
+
+Coroutine EndOfFrameFromLateUpdate() {
+  co_await engine::WaitForEndOfFrame();
+  Note("eof");
+  co_await engine::WaitForEndOfFrame();
+  Note("eof2");
+}
+
+TEST_F(CoroutineTest, EndOfFrameWaitIssuedDuringTheFrameEndsThatFrameAndOnlyOncePerFrame) {
+  struct Late : engine::Component {
+    bool started = false;
+    void LateUpdate() override {
+      if (started) return;
+      started = true;
+      StartCoroutine(EndOfFrameFromLateUpdate());
+    }
+  };
+  engine::CreateGameObject("late")->AddComponent<Late>();
+  engine_->Frame(1.0 / 60);
+  // A second end-of-frame wait issued while the end of frame runs belongs to the next frame.
+  EXPECT_EQ(Probe::Calls(), Calls{"eof"});
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Probe::Calls(), (Calls{"eof", "eof2"}));
+}
+
+// ---- the clock: seconds waits and delayed calls share one rule --------------------------------------
+
+enum class Timer { Seconds, Realtime, InvokeByName, InvokeCall };
+
+struct ClockCase {
+  const char* label;
+  Timer timer;
+  float seconds;
+  float timeScale;
+  int resumeFrame;  // frame (from 1) in which the wait ends; 0: not within the frames run
+};
+
+class ClockTest : public CoroutineTest, public ::testing::WithParamInterface<ClockCase> {};
+
+Coroutine WaitSeconds(float seconds, bool realtime) {
+  if (realtime)
+    co_await engine::WaitForSecondsRealtime(seconds);
+  else
+    co_await engine::WaitForSeconds(seconds);
+  Note("done@" + std::to_string(engine::Time::frameCount()));
+}
+
+TEST_P(ClockTest, WaitEndsInTheExpectedFrame) {
+  const ClockCase& c = GetParam();
+  Probe* p = MakeProbe("p");
+  engine_->SetTimeScale(c.timeScale);
+  switch (c.timer) {
+    case Timer::Seconds:
+    case Timer::Realtime:
+      p->StartCoroutine(WaitSeconds(c.seconds, c.timer == Timer::Realtime));
+      break;
+    case Timer::InvokeByName:
+      p->Invoke("Poke", c.seconds);
+      break;
+    case Timer::InvokeCall:
+      p->InvokeCall("call", [] { Note("done@" + std::to_string(engine::Time::frameCount())); }, c.seconds);
+      break;
+  }
+  // Frames of a quarter second: exact in binary, so the due frame is not a rounding accident.
+  for (int frame = 1; frame <= 12; ++frame) {
+    Probe::Calls().clear();
+    engine_->Frame(0.25);
+    bool fired = !Only("done").empty() || !Only("p.Poke").empty();
+    EXPECT_EQ(fired, frame == c.resumeFrame) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, ClockTest,
+    ::testing::Values(ClockCase{"HalfSecond", Timer::Seconds, 0.5f, 1, 2},
+                      ClockCase{"HalfSecondAtHalfSpeed", Timer::Seconds, 0.5f, 0.5f, 4},
+                      ClockCase{"HalfSecondWhilePaused", Timer::Seconds, 0.5f, 0, 0},
+                      ClockCase{"ZeroWhilePaused", Timer::Seconds, 0, 0, 1},
+                      ClockCase{"RealtimeWhilePaused", Timer::Realtime, 0.5f, 0, 2},
+                      ClockCase{"InvokeHalfSecond", Timer::InvokeByName, 0.5f, 1, 2},
+                      ClockCase{"InvokeWhilePaused", Timer::InvokeByName, 0.5f, 0, 0},
+                      ClockCase{"InvokeZeroWhilePaused", Timer::InvokeByName, 0, 0, 1},
+                      ClockCase{"InvokeNegativeIsZero", Timer::InvokeByName, -3, 1, 1},
+                      ClockCase{"InvokeCallWhilePaused", Timer::InvokeCall, 0.5f, 0, 0},
+                      ClockCase{"InvokeCallZeroWhilePaused", Timer::InvokeCall, 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CoroutineTest, PausedWaitResumesOnceTimeRunsAgain) {
+  Probe* p = MakeProbe("p");
+  engine_->SetTimeScale(0);
+  p->StartCoroutine(WaitSeconds(0.5f, false));
+  p->Invoke("Poke", 0.5f);
+  Frames(20, 0.25);
+  EXPECT_TRUE(Only("done").empty());
+  engine_->SetTimeScale(1);
+  engine_->Frame(0.25);
+  EXPECT_TRUE(Only("done").empty()) << "the paused frames must not count";
+  Probe::Calls().clear();
+  engine_->Frame(0.25);
+  EXPECT_EQ(Only("done"), Calls{"done@22"});
+  EXPECT_EQ(Only("p.Poke"), Calls{"p.Poke"});
+}
+
+// ---- delayed calls ---------------------------------------------------------------------------------
+
+struct Repeater : engine::Component {
+  int calls = 0;
+  int stopAfter = -1;
+  static void Declare(engine::Declaration<Repeater>& d) { d.Method("Tick", &Repeater::Tick); }
+  void Tick() {
+    Note("tick@" + std::to_string(engine::Time::frameCount()));
+    if (++calls == stopAfter) CancelInvoke("Tick");
+  }
+};
+
+TEST_F(CoroutineTest, InvokeRepeatingFollowsItsIntervalUntilCancelled) {
+  auto* r = engine::CreateGameObject("r")->AddComponent<Repeater>();
+  r->InvokeRepeating("Tick", 0.25f, 0.5f);
+  EXPECT_TRUE(r->IsInvoking("Tick"));
+  EXPECT_FALSE(r->IsInvoking("Other"));
+  Frames(6, 0.25);
+  EXPECT_EQ(Probe::Calls(), (Calls{"tick@1", "tick@3", "tick@5"}));
+  r->CancelInvoke("Tick");
+  EXPECT_FALSE(r->IsInvoking());
+  Frames(4, 0.25);
+  EXPECT_EQ(Probe::Calls().size(), 3u);
+}
+
+TEST_F(CoroutineTest, InvokeRepeatingWithPauseAndSelfCancel) {
+  auto* paused = engine::CreateGameObject("paused")->AddComponent<Repeater>();
+  engine_->SetTimeScale(0);
+  // The first call is due at once, so it comes the next frame; the interval then stands still.
+  paused->InvokeRepeating("Tick", 0, 0.5f);
+  Frames(5, 0.25);
+  EXPECT_EQ(Probe::Calls(), Calls{"tick@1"});
+
+  engine_->SetTimeScale(1);
+  Probe::Calls().clear();
+  auto* selfStop = engine::CreateGameObject("selfStop")->AddComponent<Repeater>();
+  paused->CancelInvoke();
+  selfStop->stopAfter = 2;
+  selfStop->InvokeRepeating("Tick", 0, 0);  // every frame, until its own call cancels it
+  Frames(5, 0.25);
+  EXPECT_EQ(Probe::Calls(), (Calls{"tick@6", "tick@7"}));
+  EXPECT_EQ(engine_->scheduler().DelayedCallCount(), 0u);
+}
+
+TEST_F(CoroutineTest, InvokeOfAnUndeclaredMethodIsLoggedAndIgnored) {
+  auto* r = engine::CreateGameObject("r")->AddComponent<Repeater>();
+  r->Invoke("Missing", 0);
+  EXPECT_TRUE(LogContains("Repeater.Missing"));
+  EXPECT_FALSE(r->IsInvoking());
+}
+
+TEST_F(CoroutineTest, CancelInvokeByNameLeavesOtherCalls) {
+  Probe* p = MakeProbe("p");
+  p->InvokeCall("a", [] { Note("a"); }, 0.25f);
+  p->InvokeCall("b", [] { Note("b"); }, 0.25f);
+  p->Invoke("Poke", 0.25f);
+  p->CancelInvoke("a");
+  EXPECT_TRUE(p->IsInvoking("b"));
+  Frames(2, 0.25);
+  EXPECT_EQ(Only("a"), Calls{});
+  EXPECT_EQ(Only("b"), Calls{"b"});
+  EXPECT_EQ(Only("p.Poke"), Calls{"p.Poke"});
+}
+
+TEST_F(CoroutineTest, ExceptionInDelayedCallIsLoggedAndTheFrameGoesOn) {
+  Probe* p = MakeProbe("p");
+  p->InvokeCall("boom", [] { throw std::runtime_error("call failed"); }, 0);
+  p->InvokeCall("after", [] { Note("after"); }, 0);
+  engine_->Frame(1.0 / 60);
+  EXPECT_TRUE(LogContains("call failed"));
+  EXPECT_EQ(Only("after"), Calls{"after"});
+  EXPECT_EQ(Only("p.LateUpdate"), Calls{"p.LateUpdate"});
+}
+
+// ---- waiting on conditions and on other coroutines ---------------------------------------------------
+
+Coroutine WaitFlag(const bool* flag) {
+  co_await engine::WaitUntil([flag] { return *flag; });
+  Note("until@" + std::to_string(engine::Time::frameCount()));
+  co_await engine::WaitWhile([flag] { return *flag; });
+  Note("while@" + std::to_string(engine::Time::frameCount()));
+}
+
+TEST_F(CoroutineTest, WaitUntilAndWaitWhileTestOncePerFrameFromTheNextFrame) {
+  Probe* p = MakeProbe("p");
+  bool flag = true;
+  p->StartCoroutine(WaitFlag(&flag));
+  EXPECT_TRUE(Only("until").empty()) << "a condition true already still waits for the next frame";
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Only("until"), Calls{"until@1"});
+  Frames(3);
+  EXPECT_TRUE(Only("while").empty());
+  flag = false;
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Only("while"), Calls{"while@5"});
+}
+
+Coroutine Grandchild() {
+  Note("g.1");
+  co_await engine::NextFrame();
+  Note("g.2");
+}
+Coroutine Child(bool wait) {
+  Note("c.1");
+  if (wait) co_await Grandchild();
+  Note("c.2");
+}
+Coroutine Parent(bool wait) {
+  FrameMark mark{"parent"};
+  Note("p.1");
+  co_await Child(wait);
+  Note("p.2");
+  co_await Child(false);
+  Note("p.3");
+}
+
+TEST_F(CoroutineTest, AwaitedChildRunsInPlaceAndParentResumesRightAfterIt) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(Parent(false));
+  EXPECT_EQ(Probe::Calls(), (Calls{"p.1", "c.1", "c.2", "p.2", "c.1", "c.2", "p.3", "parent.freed"}))
+      << "children that never wait run within the parent's step";
+
+  Probe::Calls().clear();
+  p->StartCoroutine(Parent(true));
+  EXPECT_EQ(Probe::Calls(), (Calls{"p.1", "c.1", "g.1"}));
+  Probe::Calls().clear();
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Probe::Calls(),
+            (Calls{"p.Start", "p.Update", "g.2", "c.2", "p.2", "c.1", "c.2", "p.3", "parent.freed", "p.LateUpdate"}));
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+}
+
+Coroutine Worker(int frames) {
+  Note("w.begin");
+  for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
+  Note("w.end@" + std::to_string(engine::Time::frameCount()));
+}
+Coroutine Boss(engine::Ref<Probe> owner, int frames) {
+  co_await owner->StartCoroutine(Worker(frames));
+  Note("b.after@" + std::to_string(engine::Time::frameCount()));
+}
+
+TEST_F(CoroutineTest, AwaitingAStartedCoroutineWaitsUntilItEnds) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(Boss(p, 2));
+  Frames(3);
+  // The waiter goes on in the frame its worker ended, right after the worker's last step.
+  EXPECT_EQ(Only("w."), (Calls{"w.begin", "w.end@2"}));
+  EXPECT_EQ(Only("b."), Calls{"b.after@2"});
+
+  Probe::Calls().clear();
+  p->StartCoroutine(Boss(p, 0));
+  EXPECT_EQ(Probe::Calls(), (Calls{"w.begin", "w.end@3", "b.after@3"})) << "a worker that never waits";
+}
+
+Coroutine BossOfStopped(engine::Ref<Probe> owner, engine::CoroutineHandle* worker) {
+  *worker = owner->StartCoroutine(Worker(100));
+  co_await *worker;
+  Note("b.after@" + std::to_string(engine::Time::frameCount()));
+}
+
+TEST_F(CoroutineTest, AwaitingAStoppedCoroutineGoesOn) {
+  Probe* p = MakeProbe("p");
+  engine::CoroutineHandle worker;
+  p->StartCoroutine(BossOfStopped(p, &worker));
+  engine_->Frame(1.0 / 60);
+  EXPECT_TRUE(worker.IsRunning());
+  p->StopCoroutine(worker);
+  EXPECT_FALSE(worker.IsRunning());
+  Frames(2);
+  EXPECT_EQ(Only("b."), Calls{"b.after@2"});
+}
+
+// ---- what stops coroutines, and what does not --------------------------------------------------------
+
+TEST_F(CoroutineTest, DeactivatingAnObjectStopsCoroutinesOfItAndItsChildrenAndFreesFrames) {
+  Probe* parent = MakeProbe("parent");
+  Probe* child = MakeProbe("child", parent->transform());
+  Probe* other = MakeProbe("other");
+  parent->StartCoroutine(Ticker("tp"));
+  child->StartCoroutine(Ticker("tc"));
+  other->StartCoroutine(Ticker("to"));
+  engine_->Frame(1.0 / 60);
+  Probe::Calls().clear();
+
+  parent->gameObject()->SetActive(false);
+  EXPECT_EQ(Only("t"), (Calls{"tp.freed", "tc.freed"}));
+  parent->gameObject()->SetActive(true);
+  Probe::Calls().clear();
+  Frames(2);
+  EXPECT_EQ(Only("t"), (Calls{"to.2", "to.3"})) << "reactivation does not bring them back";
+
+  // A child deactivated on its own stops only its own.
+  parent->StartCoroutine(Ticker("tp"));
+  child->StartCoroutine(Ticker("tc"));
+  Probe::Calls().clear();
+  child->gameObject()->SetActive(false);
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Only("t"), (Calls{"tc.freed", "to.4", "tp.1"}));
+}
+
+Coroutine DeactivatesItsOwnObject(engine::Ref<Probe> owner) {
+  FrameMark mark{"deact"};
+  co_await engine::NextFrame();
+  owner->gameObject()->SetActive(false);
+  Note("deact.after");  // the frame that is running is not freed under itself
+  co_await engine::NextFrame();
+  Note("deact.resumed");
+}
+
+TEST_F(CoroutineTest, CoroutineThatDeactivatesItsOwnObjectEndsAtItsNextWait) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(DeactivatesItsOwnObject(p));
+  Frames(3);
+  EXPECT_EQ(Only("deact"), (Calls{"deact.after", "deact.freed"}));
+}
+
+TEST_F(CoroutineTest, CoroutineStartedWhileItsObjectIsDestroyedIsFreedWithIt) {
+  struct StartsOnDisable : engine::Component {
+    void OnDisable() override { StartCoroutine(Ticker("late")); }
+  };
+  GameObject* o = engine::CreateGameObject("o");
+  o->AddComponent<StartsOnDisable>();
+  engine::Destroy(o);
+  Frames(3);
+  EXPECT_EQ(Only("late"), (Calls{"late.0", "late.freed"}));
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, DisablingTheComponentStopsNoCoroutine) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(Ticker("t"));
+  p->SetEnabled(false);
+  Frames(2);
+  EXPECT_EQ(Only("t"), (Calls{"t.0", "t.1", "t.2"}));
+}
+
+TEST_F(CoroutineTest, StartingOnAnInactiveObjectIsRefused) {
+  Probe* p = MakeProbe("p");
+  p->gameObject()->SetActive(false);
+  engine::CoroutineHandle h = p->StartCoroutine(Ticker("t"));
+  EXPECT_FALSE(h);
+  EXPECT_EQ(Probe::Calls(), Calls{"p.OnDisable"}) << "the refused coroutine never ran a step";
+  EXPECT_TRUE(LogContains("inactive"));
+}
+
+Coroutine StopsItsSiblings(engine::Ref<Probe> owner) {
+  FrameMark mark{"stopper"};
+  Note("s.1");
+  co_await engine::NextFrame();
+  owner->StopAllCoroutines();
+  Note("s.2");  // a stopped coroutine goes on to its next wait, and ends there
+  co_await engine::NextFrame();
+  Note("s.3");
+}
+
+TEST_F(CoroutineTest, StopAllCoroutinesFromInsideACoroutine) {
+  Probe* p = MakeProbe("p");
+  Probe* other = MakeProbe("other");
+  p->StartCoroutine(Ticker("sib"));
+  p->StartCoroutine(StopsItsSiblings(p));
+  other->StartCoroutine(Ticker("o"));
+  Frames(3);
+  EXPECT_EQ(Only("s"), (Calls{"sib.0", "s.1", "sib.1", "s.2", "sib.freed", "stopper.freed"}));
+  EXPECT_EQ(Only("o."), (Calls{"o.0", "o.1", "o.2", "o.3"}));
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 1u);
+}
+
+struct DestroyCase {
+  const char* label;
+  enum { Component, Object, Parent } what;
+};
+
+class EndWithOwnerTest : public CoroutineTest, public ::testing::WithParamInterface<DestroyCase> {};
+
+Coroutine LongWait(std::string label) {
+  FrameMark mark{label};
+  co_await engine::WaitForSeconds(100);
+  Note(label + ".resumed");
+}
+
+TEST_P(EndWithOwnerTest, CoroutinesAndDelayedCallsEndWithTheirComponent) {
+  Probe* parent = MakeProbe("parent");
+  Probe* p = MakeProbe("p", parent->transform());
+  p->StartCoroutine(LongWait("wait"));
+  p->StartCoroutine(Ticker("tick"));
+  p->Invoke("Poke", 0.5f);
+  p->InvokeRepeating("Poke", 0.5f, 0.5f);
+  engine_->Frame(1.0 / 60);
+  Probe::Calls().clear();
+
+  switch (GetParam().what) {
+    case DestroyCase::Component:
+      engine::Destroy(p);
+      break;
+    case DestroyCase::Object:
+      engine::Destroy(p->gameObject());
+      break;
+    case DestroyCase::Parent:
+      engine::Destroy(parent->gameObject());
+      break;
+  }
+  engine_->Frame(1.0 / 60);
+  // Still resumed in the frame of the destroy; freed when it takes effect.
+  EXPECT_EQ(Only("tick"), (Calls{"tick.2", "tick.freed"}));
+  EXPECT_EQ(Only("wait"), Calls{"wait.freed"});
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+  EXPECT_EQ(engine_->scheduler().DelayedCallCount(), 0u);
+  Probe::Calls().clear();
+  engine_->SetTimeScale(100);
+  Frames(10, 0.25);
+  EXPECT_TRUE(Only("p.").empty());
+  EXPECT_TRUE(Only("wait").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, EndWithOwnerTest,
+                         ::testing::Values(DestroyCase{"Component", DestroyCase::Component},
+                                           DestroyCase{"Object", DestroyCase::Object},
+                                           DestroyCase{"Parent", DestroyCase::Parent}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+Coroutine DestroysItself(engine::Ref<Probe> owner) {
+  FrameMark mark{"self"};
+  engine::Destroy(owner->gameObject());
+  co_await engine::NextFrame();
+  Note("self.resumed");
+  co_await engine::NextFrame();
+  Note("self.again");
+}
+
+TEST_F(CoroutineTest, CoroutineThatDestroysItsOwnObjectRunsUntilTheDestroyTakesEffect) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(DestroysItself(p));
+  Frames(3);
+  EXPECT_EQ(Only("self"), (Calls{"self.resumed", "self.freed"}));
+}
+
+Coroutine Thrower(bool atOnce) {
+  FrameMark mark{"thrower"};
+  if (!atOnce) co_await engine::NextFrame();
+  throw std::runtime_error("bad step");
+  co_return;
+}
+Coroutine ParentOfThrower() {
+  FrameMark mark{"outer"};
+  co_await Thrower(false);
+  Note("outer.after");
+}
+
+TEST_F(CoroutineTest, ExceptionIsLoggedAndEndsTheCoroutineAndItsParent) {
+  Probe* p = MakeProbe("p");
+  p->StartCoroutine(Thrower(true));
+  EXPECT_EQ(Only("thrower"), Calls{"thrower.freed"});
+  EXPECT_TRUE(LogContains("bad step"));
+
+  engine::Log::ClearMemory();
+  Probe::Calls().clear();
+  p->StartCoroutine(ParentOfThrower());
+  p->StartCoroutine(Ticker("t"));
+  Frames(2);
+  EXPECT_TRUE(LogContains("bad step"));
+  EXPECT_TRUE(Only("outer.after").empty());
+  EXPECT_EQ(Only("outer"), Calls{"outer.freed"});
+  EXPECT_EQ(Only("thrower"), Calls{"thrower.freed"});
+  EXPECT_EQ(Only("t."), (Calls{"t.0", "t.1", "t.2"})) << "the others go on";
+  EXPECT_EQ(Only("p.LateUpdate"), (Calls{"p.LateUpdate", "p.LateUpdate"}));
+}
+
+}  // namespace
