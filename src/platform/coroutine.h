@@ -22,6 +22,7 @@ struct WaitFor {
   std::function<bool()> condition;
   int64_t issuedFrame = 0;
   uint64_t serial = 0;        // order of issue, so a pass never resumes a wait issued during itself
+  bool failed = false;        // the condition threw: the coroutine is stopped
 };
 
 // The return type of a coroutine function: `Coroutine Blink() { co_await WaitForSeconds(1); }`.

@@ -583,11 +583,23 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   return true;
 }
 
+// The immediate loads free every object at once, so they are only allowed between frames; inside a
+// phase the phase's own loop would run on freed components.
 bool Engine::LoadSceneNow(int buildIndex, std::string* error) {
+  if (inFrame_) {
+    if (error) *error = "LoadSceneNow is not allowed during a frame; use SceneManager::LoadScene";
+    Log::Error("LoadSceneNow is not allowed during a frame; use SceneManager::LoadScene");
+    return false;
+  }
   return SwapScene(PendingLoad{buildIndex, {}, nullptr}, error);
 }
 
 bool Engine::LoadSceneFileNow(const std::filesystem::path& file, std::string* error) {
+  if (inFrame_) {
+    if (error) *error = "LoadSceneFileNow is not allowed during a frame";
+    Log::Error("LoadSceneFileNow is not allowed during a frame");
+    return false;
+  }
   return SwapScene(PendingLoad{-1, file, nullptr}, error);
 }
 

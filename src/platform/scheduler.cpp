@@ -231,7 +231,16 @@ bool Scheduler::Ready(const WaitFor& w) const {
     case WaitFor::Kind::RealSeconds:
       return w.issuedFrame < frame_ && (w.zeroSeconds || realTime_ >= w.until);
     case WaitFor::Kind::Condition:
-      return w.issuedFrame < frame_ && w.condition && w.condition();
+      if (w.issuedFrame >= frame_ || !w.condition) return false;
+      try {
+        return w.condition();
+      } catch (const std::exception& e) {
+        // A broken condition would otherwise be asked again every frame, failing each time.
+        Log::Error(std::string("A coroutine's wait condition failed: ") + e.what() + "; the coroutine ends");
+        const_cast<WaitFor&>(w).condition = [] { return false; };
+        const_cast<WaitFor&>(w).failed = true;
+        return false;
+      }
   }
   return false;
 }
@@ -271,6 +280,7 @@ void Scheduler::RunDelayedCallsAndWaits() {
   for (size_t i = 0; i < n; ++i) {
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && Ready(r.wait)) Resume(r);
+    if (r.wait.failed) r.stopped = true;
   }
   --passDepth_;
   Sweep();
