@@ -1,3 +1,6 @@
+#include "platform/audio/audio.h"
+#include "platform/render/render_components.h"
+#include "platform/render/sdl_backend.h"
 #include "platform/runner.h"
 
 #include <charconv>
@@ -53,6 +56,7 @@ constexpr KindEntry kKinds[] = {
     {"until", ScriptStep::Kind::Until},
     {"clock_offset_seconds", ScriptStep::Kind::ClockOffset},
     {"dump", ScriptStep::Kind::Dump},
+    {"screenshot", ScriptStep::Kind::Screenshot},
     {"quit", ScriptStep::Kind::Quit},
 };
 
@@ -156,6 +160,9 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
     case ScriptStep::Kind::Dump:
       s.file = Text(v, "the dump file");
       break;
+    case ScriptStep::Kind::Screenshot:
+      s.file = Text(v, "the screenshot file");
+      break;
     case ScriptStep::Kind::Quit:
       if (v != Json(true)) Refuse("must be true, got " + v.dump());
       break;
@@ -242,6 +249,10 @@ bool FrameRunner::CanRunFrame() const {
 
 bool FrameRunner::Frame() {
   if (!CanRunFrame()) return false;
+  if (options_.beforeFrame && !options_.beforeFrame()) {
+    Application::Quit();
+    return false;
+  }
   double dt = options_.frameDt.value_or(kFramePeriod);
   if (options_.realTime) {
     using Clock = std::chrono::steady_clock;
@@ -330,6 +341,16 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
     case Kind::Dump:
       return WriteStateDump(step.file, BuildStateDump(engine_, store_), error) ? StepResult::Next
                                                                                : StepResult::Failed;
+    case Kind::Screenshot:
+      if (!options_.screenshot) {
+        error = "no drawing backend runs, so there is nothing to take a picture of";
+        return StepResult::Failed;
+      }
+      if (!options_.screenshot(step.file)) {
+        error = "the screenshot " + step.file.string() + " could not be written";
+        return StepResult::Failed;
+      }
+      return StepResult::Next;
     case Kind::Quit:
       return StepResult::Quit;
   }
@@ -416,6 +437,7 @@ std::string UsageText() {
          "  --frames N            stop after N frames\n"
          "  --script FILE         run a JSON list of steps, one after another\n"
          "  --dump FILE           write the state of the run to FILE at its end\n"
+         "  --screenshot FILE     write a PNG of the last frame to FILE at the end of the run\n"
          "  --dev                 development mode\n"
          "  --platform P          android, ios or other (default)\n"
          "  --help                this text\n"
@@ -449,13 +471,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.dev = true;
     } else if (flag == "--help") {
       out.help = true;
-    } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump") {
+    } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump" ||
+               flag == "--screenshot") {
       if (!take()) return false;
       if (value.empty()) return bad("a path");
       auto& target = flag == "--content"    ? out.contentDir
                      : flag == "--data-dir" ? out.dataDir
                      : flag == "--script"   ? out.script
-                                            : out.dump;
+                     : flag == "--dump"     ? out.dump
+                                            : out.screenshot;
       target = value;
     } else if (flag == "--seed") {
       uint32_t seed = 0;
@@ -587,20 +611,34 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
     return 1;
   }
+  // The audio system outlives the engine, so sources stopping in OnDestroy find it.
+  AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
+  RenderBackendOptions ro;
+  ro.headless = cl.headless;
+  // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
+  ro.vsync = false;
+  std::unique_ptr<SdlRenderBackend> backend = SdlRenderBackend::Create(ro, error);
+  if (!backend) {
+    Log::Error("cannot start drawing: " + error + (cl.headless ? "" : " (without a display, run with --headless)"));
+    return 1;
+  }
   Engine engine(std::move(*project));
   engine.AddFramePoll(&EventLogger::Poll);
   engine.SetInput(&Pointer::Instance());
+  engine.SetRenderer(backend.get());
+  // Created before the first scene, so its Awake already sees the real screen size.
   if (!engine.LoadSceneNow(cl.scene, &error)) {
     Log::Error("cannot load the first scene: " + error);
     return 1;
   }
-  if (!cl.headless) Log::Info("no window backend is available yet: running the frames without a window");
 
   FrameRunner::Options options;
   options.frameDt = cl.frameDt;
   if (cl.headless && !options.frameDt) options.frameDt = kFramePeriod;
   options.realTime = !cl.headless;
   options.maxFrames = cl.frames;
+  options.beforeFrame = [&backend] { return backend->PumpEvents(); };
+  options.screenshot = [&backend](const fs::path& png) { return backend->SaveScreenshot(png); };
   FrameRunner runner(engine, services.store(), options);
   InstallQuitSignals();
 
@@ -612,6 +650,10 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     }
   } else {
     runner.RunFree();
+  }
+  if (cl.screenshot && !backend->SaveScreenshot(*cl.screenshot)) {
+    Log::Error("the screenshot " + cl.screenshot->string() + " could not be written");
+    code = 1;
   }
   // Written after a failure too: the state the script stopped in is what explains it.
   if (cl.dump && !WriteStateDump(*cl.dump, BuildStateDump(engine, services.store()), error)) {
@@ -641,6 +683,8 @@ int RunGame(int argc, char** argv) {
   }
   // The engine registers its camera when it starts; scripts are checked before that, and may name it.
   ComponentRegistry::Register<Camera>();
+  RegisterRenderComponents();
+  RegisterAudioComponents();
   std::optional<Script> script;
   if (cl.script) {
     script = LoadScriptFile(*cl.script, error);

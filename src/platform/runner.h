@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class Clickable {
 
 // One step of a run script, checked in full before the run starts.
 struct ScriptStep {
-  enum class Kind { Frames, PointerDown, PointerMove, PointerUp, Click, Until, ClockOffset, Dump, Quit };
+  enum class Kind { Frames, PointerDown, PointerMove, PointerUp, Click, Until, ClockOffset, Dump, Screenshot, Quit };
 
   Kind kind = Kind::Frames;
   int64_t frames = 0;  // "frames", and "max_frames" of "until"
@@ -65,6 +66,10 @@ class FrameRunner {
     // Paces frames to 60 a second instead of running them back to back.
     bool realTime = false;
     std::optional<int64_t> maxFrames;
+    // Runs before each frame (the window's events); false stops the run as if quit was asked.
+    std::function<bool()> beforeFrame;
+    // Writes a PNG of the current frame; without it "screenshot" steps fail.
+    std::function<bool(const std::filesystem::path&)> screenshot;
   };
 
   enum class Outcome {
@@ -110,6 +115,7 @@ struct CommandLine {
   std::optional<int64_t> frames;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> dump;
+  std::optional<std::filesystem::path> screenshot;
   bool dev = false;
   RuntimePlatform platform = RuntimePlatform::Other;
 };

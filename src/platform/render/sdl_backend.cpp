@@ -20,7 +20,6 @@ namespace engine {
 namespace {
 
 constexpr int kTextKeepFrames = 120;  // a text unused this long loses its texture
-constexpr SDL_Color kPlaceholderColor{255, 0, 255, 255};
 
 Uint8 Channel(float v) {
   if (!(v > 0)) return 0;  // also NaN

@@ -33,6 +33,10 @@ struct RenderBackendOptions {
 // Per frame: PumpEvents() (false once the window is closed), then Engine::Frame, whose drawing
 // phase calls Draw(): the main camera's background, every drawn renderer through the main camera,
 // then the overlay passes (draw_context.h). A window shows the frame when Draw() ends.
+//
+// Shutdown: Engine::SetRenderer(nullptr) (or destroy the engine) before destroying the backend;
+// destroying it closes the window, stops SDL video (SDL itself once no other part uses it) and puts
+// engine::Screen back to the size it had before.
 class SdlRenderBackend final : public Renderer {
  public:
   // Null with `error` set when SDL, the window or the renderer cannot be started.
