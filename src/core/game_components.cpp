@@ -1,20 +1,55 @@
 #include "core/game_components.h"
 
-#include "core/game_data.h"
 #include "core/player_pref.h"
-#include "economy/energy_system.h"
-#include "economy/goo_time_reward.h"
+#include "play/game_types.h"
 #include "screens/menu_canvas_manager.h"
 
 namespace goo {
 
 void RegisterGameComponents() {
   using engine::ComponentRegistry;
+  // The engine's own components, so that every scene file can use them.
+  engine::RegisterPhysicsComponents();
+  engine::RegisterRenderComponents();
+  engine::RegisterAudioComponents();
+  engine::RegisterUiComponents();
+
   ComponentRegistry::Register<GameData>();
   ComponentRegistry::Register<PlayerPref>();
   ComponentRegistry::Register<EnergySystem>();
   ComponentRegistry::Register<GooTimeReward>();
   ComponentRegistry::Register<MenuCanvasManager>();
+
+  ComponentRegistry::Register<GameManager>();
+  ComponentRegistry::Register<LevelManager>();
+  ComponentRegistry::Register<CanvasManager>();
+  ComponentRegistry::Register<LevelCompleted>();
+  ComponentRegistry::Register<LevelFailed>();
+  ComponentRegistry::Register<PausePopUp>();
+  ComponentRegistry::Register<GamePlay>();
+  ComponentRegistry::Register<FadeEffect>();
+  ComponentRegistry::Register<AnimationFunction>();
+  ComponentRegistry::Register<SoundManager>();
+
+  ComponentRegistry::Register<Point>();
+  ComponentRegistry::Register<PointMovement>();
+  ComponentRegistry::Register<Dragger>();
+  ComponentRegistry::Register<CameraController>();
+  ComponentRegistry::Register<CameraDrag>();
+
+  ComponentRegistry::Register<Line>();
+  ComponentRegistry::Register<LineManager>();
+  ComponentRegistry::Register<BreakGoo>();
+  ComponentRegistry::Register<GooDisableTriggers>();
+  ComponentRegistry::Register<AngleGoo>();
+
+  ComponentRegistry::Register<FollowPath>();
+  ComponentRegistry::Register<CreatePoint>();
+  ComponentRegistry::Register<LevelCounter>();
+  ComponentRegistry::Register<loopMovement>();
+  ComponentRegistry::Register<Rotate>();
+  ComponentRegistry::Register<Props>();
+  ComponentRegistry::Register<SleepAnimation>();
 }
 
 }  // namespace goo

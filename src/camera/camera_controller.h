@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace goo {
+
+class PointMovement;
+
+// The level's pointer router: a press picks a ball or pans; a held ball near an edge scrolls.
+class CameraController : public engine::Component {
+ public:
+  engine::Ref<engine::Camera> cam;
+  bool panningEnabled = true;
+  float panSpeed = -0.06f;
+  bool clampCamera = true;
+  float cameraMaxY = 50;
+  float cameraMinY = -50;
+  float cameraMaxX = 50;
+  float cameraMinX = -50;
+  float boundX = 60;
+  float boundY = 80;
+  float translateSpeed = 0.08f;
+  bool canDrag = false;
+  engine::Ref<engine::Transform> selectedPoint;
+  engine::Ref<PointMovement> pointMovement;
+  float screenWidth = 0;
+  float screenHeight = 0;
+
+  static void Declare(engine::Declaration<CameraController>& d);
+
+  CameraController();
+  void Start() override;
+  void Update() override;
+
+  void panControl();
+  void cameraClamp();
+  bool CastRay();
+  void TranslateOnScreenBound();
+};
+
+// Plain drag-to-pan of the main camera, with a reset on the secondary button.
+class CameraDrag : public engine::Component {
+ public:
+  static void Declare(engine::Declaration<CameraDrag>& d);
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  engine::Vector3 ResetCamera;
+  engine::Vector3 Origin;
+  engine::Vector3 Diference;
+  bool Drag = false;
+};
+
+}  // namespace goo

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace goo {
+
+class GameData;
+class LevelManager;
+class Dragger;
+
+// The level's state machine. Other components request a state through GameStateManager; the
+// handler of whatever state is current when the delay has passed is the one that runs.
+class GameManager : public engine::Component {
+ public:
+  enum class GameState {
+    None = 0,
+    InitLevel = 1,
+    Started = 2,
+    LevelCompleted = 3,
+    LevelFailed = 4,
+    GooFinished = 5,
+    EnergyFinished = 6,
+    Restart = 7,
+    NextLevel = 8,
+    Paused = 9,
+    Resume = 10,
+    StartLevelCounter = 11
+  };
+
+  static engine::Ref<GameManager> GM;
+
+  GameState gameState = GameState::None;
+  GameState lastGameState = GameState::None;
+  engine::Ref<engine::Camera> mainCamera;
+  engine::Ref<engine::GameObject> gooHolderBg;
+  engine::Ref<engine::GameObject> deadGoo;
+  int totalAttachedGoo = 0;
+  engine::Ref<LevelManager> levelManager;
+  engine::Ref<GameData> gameData;
+  engine::Ref<Dragger> dragger;
+
+  static void Declare(engine::Declaration<GameManager>& d);
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // Sets the state at once and runs the dispatcher after `delay` seconds of game time.
+  void GameStateManager(GameState state, float delay);
+  void GameStateManager(float delay);
+  // The dispatcher: the handler of the current state.
+  void GameStateManager();
+  bool IsEnergyAvailable() const;
+  void LoadSceneOnRestartButton();
+  void LoadSceneOnNextLevelButton();
+
+  void InitLevel();
+  void LevelCompleted();
+  void LevelFailed();
+  void GooFinished();
+  void EnergyFinished();
+  void Restart();
+  void NextLevel();
+  void Paused();
+  void Resume();
+  void StartLevelCounter();
+
+  // True while a level is being played: the condition every play component checks.
+  static bool IsStarted() { return GM && GM->gameState == GameState::Started; }
+};
+
+}  // namespace goo
+
+template <>
+inline std::span<const engine::EnumName<goo::GameManager::GameState>> engine::EnumNamesOf<goo::GameManager::GameState>() {
+  using S = goo::GameManager::GameState;
+  static constexpr engine::EnumName<S> names[] = {
+      {"None", S::None},           {"InitLevel", S::InitLevel},
+      {"Started", S::Started},     {"LevelCompleted", S::LevelCompleted},
+      {"LevelFailed", S::LevelFailed}, {"GooFinished", S::GooFinished},
+      {"EnergyFinished", S::EnergyFinished}, {"Restart", S::Restart},
+      {"NextLevel", S::NextLevel}, {"Paused", S::Paused},
+      {"Resume", S::Resume},       {"StartLevelCounter", S::StartLevelCounter}};
+  return names;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace goo {
+
+class Point;
+class FollowPath;
+class LineManager;
+
+// Creates a scene's goo balls and keeps the lists of which are still free; runs the idle eye
+// animation and the speed-up once the end point is joined.
+class CreatePoint : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> blackGoo;
+  engine::Ref<FollowPath> queen_;
+  engine::Ref<engine::GameObject> gostGo;
+  engine::Ref<engine::GameObject> sleepyParticle;
+  bool createManual = false;
+  std::vector<engine::Ref<Point>> allGoo;
+  std::vector<engine::Ref<LineManager>> lineManagers;
+  std::vector<engine::Ref<engine::GameObject>> sleepyparticle;
+  std::vector<engine::Ref<Point>> allGooCopy;
+  std::vector<engine::Ref<Point>> activeGoo;
+
+  static void Declare(engine::Declaration<CreatePoint>& d);
+
+  void Start() override;
+
+  void CreateGoo(int gooAmount);
+  engine::Coroutine CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo);
+  engine::Coroutine ActivateGooEye();
+  engine::Coroutine DeActivateGooEye();
+  void IncreaseGooSpeed();
+
+  // Removes every entry of the ball from allGooCopy (the lists refer, they never own).
+  void RemoveFromCopy(const Point* ball);
+};
+
+}  // namespace goo

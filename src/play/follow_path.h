@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/engine.h"
+
+namespace engine {
+class Rigidbody2D;
+}
+
+namespace goo {
+
+class Point;
+class LineManager;
+class Line;
+
+// Walks a ball over the structure one leg at a time, towards the exit once the end path exists.
+class FollowPath : public engine::Component {
+ public:
+  engine::Ref<Point> point;
+  engine::Ref<engine::Transform> target;
+  float completeTime = 3;
+  engine::LayerMask layerMask;
+  engine::Ref<LineManager> lineManager;
+  bool moveStartOnAwake = false;
+  bool inMovement = false;
+  engine::Ref<engine::Transform> startPoint;
+  engine::Ref<engine::Rigidbody2D> rb;
+
+  static void Declare(engine::Declaration<FollowPath>& d);
+
+  void Start() override;
+  void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+
+  void Init();
+  engine::Coroutine StartMovement(float PathStart_);
+  engine::Coroutine GetTarget();
+  void SetStartPoint(Line* line_Script);
+  void StopMovement();
+  void MovementComplete();
+};
+
+}  // namespace goo

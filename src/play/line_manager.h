@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+#include "play/break_goo.h"
+
+namespace engine {
+class Collider2D;
+class DistanceJoint2D;
+}  // namespace engine
+
+namespace goo {
+
+class Point;
+class FollowPath;
+class Line;
+
+// A ball's connections: the release watch and attach decision, the structure bookkeeping, the
+// end-point operations and the breaking of the structure at this ball.
+class LineManager : public engine::Component {
+ public:
+  engine::Ref<Point> point;
+  engine::Ref<FollowPath> followPath;
+  engine::Ref<engine::GameObject> newLine;  // the line template
+  engine::Ref<engine::Transform> endPath;
+  float lineRange = 1.4f;
+  std::vector<engine::Ref<Line>> lines;
+  std::vector<engine::Ref<engine::DistanceJoint2D>> distanceJoint;
+  std::vector<engine::Ref<engine::DistanceJoint2D>> otherDistanceJoint;
+  std::vector<engine::Ref<Point>> allPath;
+  std::vector<engine::Ref<Line>> otherLine;
+
+  static void Declare(engine::Declaration<LineManager>& d);
+
+  // Attaching (the release watch and the drop decision).
+  engine::Coroutine DrawNewLine();
+  engine::Collider2D* CanAddInStructure();
+  void AddGooInStructure(engine::Collider2D* collider2D_);
+  void ManagerLinePositions(const std::vector<engine::Collider2D*>& colliders2D_);
+  void CreateLine(int totalLine);
+  void OnReleasePoint(const std::vector<engine::Ref<engine::Collider2D>>& colList);
+  engine::DistanceJoint2D* CreateDistanceJoint(engine::Transform* otherPoint);
+  void RemoveAllJoints();
+
+  // The ends of play.
+  void IfEndingPointInRange();
+  void CreateEndPath();
+  void IsGooFinished();
+
+  // Breaking.
+  void BreakGooStructure(BreakGoo::HurdleType hurdleType);
+  void GooHitOnSpickes(int updateGoo);
+};
+
+}  // namespace goo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/engine.h"
+
+namespace goo {
+
+class Point;
+
+// Dragging a ball: it follows the pointer while the drag anchor chases it by physics.
+class PointMovement : public engine::Component {
+ public:
+  engine::Ref<Point> point;
+  bool canMove = false;
+  float draggerAwayLimit = 0.6f;
+  bool isInGhostState = false;
+
+  static void Declare(engine::Declaration<PointMovement>& d);
+
+  void Update() override;
+
+  void OnBallPressed();
+  void GetObjectIfMoveAble();
+  void OnBallReleased();
+};
+
+}  // namespace goo
