@@ -433,7 +433,7 @@ std::string UsageText() {
          "  --data-dir DIR        where prefs.sqlite, goo.log and analytics.jsonl live\n"
          "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
          "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
-         "  --scene N             start at this build index instead of 0\n"
+         "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
          "  --frames N            stop after N frames\n"
          "  --script FILE         run a JSON list of steps, one after another\n"
          "  --dump FILE           write the state of the run to FILE at its end\n"
@@ -495,8 +495,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (flag == "--scene") {
       int scene = 0;
       if (!take()) return false;
-      if (!ParseNumber(value, scene) || scene < 0) return bad("a build index (0 or more)");
-      out.scene = scene;
+      if (value.ends_with(".json")) {
+        // A scene file outside the build list (demos, tools), relative to the content folder.
+        out.sceneFile = value;
+      } else {
+        if (!ParseNumber(value, scene) || scene < 0) return bad("a build index (0 or more) or a scene file");
+        out.scene = scene;
+      }
     } else if (flag == "--frames") {
       int64_t frames = 0;
       if (!take()) return false;
@@ -627,7 +632,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   engine.SetInput(&Pointer::Instance());
   engine.SetRenderer(backend.get());
   // Created before the first scene, so its Awake already sees the real screen size.
-  if (!engine.LoadSceneNow(cl.scene, &error)) {
+  bool loaded = cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
+  if (!loaded) {
     Log::Error("cannot load the first scene: " + error);
     return 1;
   }

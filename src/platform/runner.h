@@ -112,6 +112,7 @@ struct CommandLine {
   std::optional<uint32_t> seed;
   std::optional<double> frameDt;
   int scene = 0;
+  std::optional<std::filesystem::path> sceneFile;  // a scene file instead of a build index
   std::optional<int64_t> frames;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> dump;
