@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 #include "platform/render/render_components.h"
 #include "platform/render/sdl_backend.h"
+#include "platform/ui/ui_system.h"
 #include "platform/runner.h"
 
 #include <charconv>
@@ -330,6 +331,10 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
         error = "'" + step.path + "' has no clickable component";
         return StepResult::Failed;
       }
+      if (std::string reason; !target->CanClick(reason)) {
+        error = "'" + step.path + "' cannot be clicked: " + reason;
+        return StepResult::Failed;
+      }
       target->Click();
       return Frame() ? StepResult::Next : StepResult::Stopped;
     }
@@ -631,6 +636,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   engine.AddFramePoll(&EventLogger::Poll);
   engine.SetInput(&Pointer::Instance());
   engine.SetRenderer(backend.get());
+  UiSystem::Install(engine);
   // Created before the first scene, so its Awake already sees the real screen size.
   bool loaded = cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
   if (!loaded) {

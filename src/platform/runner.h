@@ -21,6 +21,11 @@ class KeyValueStore;
 class Clickable {
  public:
   virtual void Click() = 0;
+  // Whether a click would be taken now; `reason` says why not (a script step then fails with it).
+  virtual bool CanClick(std::string& reason) const {
+    (void)reason;
+    return true;
+  }
 
  protected:
   ~Clickable() = default;

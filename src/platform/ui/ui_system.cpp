@@ -21,9 +21,15 @@ std::vector<const Engine*>& InstalledEngines() {
 
 // Lives in the engine's poll list, so it goes with the engine: a later engine at the same address
 // is a new one and needs its own install.
-struct InstallToken {
-  const Engine* engine;
-  ~InstallToken() { std::erase(InstalledEngines(), engine); }
+class InstallToken {
+ public:
+  explicit InstallToken(const Engine* engine) : engine_(engine) { InstalledEngines().push_back(engine); }
+  InstallToken(const InstallToken&) = delete;
+  InstallToken& operator=(const InstallToken&) = delete;
+  ~InstallToken() { std::erase(InstalledEngines(), engine_); }
+
+ private:
+  const Engine* engine_;
 };
 
 struct PointerState {
@@ -115,8 +121,7 @@ void ApplyTints() {
 
 void UiSystem::Install(Engine& engine) {
   if (IsInstalled(engine)) return;
-  InstalledEngines().push_back(&engine);
-  auto token = std::make_shared<InstallToken>(InstallToken{&engine});
+  auto token = std::make_shared<InstallToken>(&engine);
   engine.AddFramePoll([token] { UiSystem::ProcessPointer(); });
   // Overlay passes are process-wide; one pass serves every engine that has the UI installed.
   static const int pass = AddOverlayPass([](DrawContext& context) { UiSystem::Draw(context); }, kOverlayOrder);

@@ -23,7 +23,7 @@ class GameObject;
 class UiSystem {
  public:
   // Once per engine (more calls do nothing): adds the pointer pass as a frame poll and makes the
-  // canvases draw in the engine's frames. Call it before the first frame.
+  // canvases draw in the engine's frames, from the next frame on.
   static void Install(Engine& engine);
   static bool IsInstalled(const Engine& engine);
 

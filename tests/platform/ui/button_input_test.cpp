@@ -27,6 +27,8 @@ class ButtonInputTest : public UiTest {
     panel_ = MakeRect("Panel", canvas_, {0, 0}, {720, 1280})->gameObject();
     button_ = MakeButton("Button", panel_, {0, 0}, {200, 100}, &clicks_);
   }
+
+ public:
   WorldInputProbe* world_ = nullptr;
   GameObject* canvas_ = nullptr;
   GameObject* panel_ = nullptr;
@@ -60,7 +62,7 @@ TEST_P(PressRoutingTest, GoesToAnInteractableButtonOrElseToTheWorld) {
   } else {
     EXPECT_EQ(clicks_, 0);
     EXPECT_EQ(world_->downs, 1);
-    EXPECT_EQ(world_->helds, 4);  // the press frame, two held frames and the release frame
+    EXPECT_EQ(world_->helds, 3);  // the press frame and two held frames, not the release frame
     EXPECT_EQ(world_->ups, 1);
   }
 }
@@ -181,19 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ButtonInputTest, InstallingTwiceStillClicksOnce) {
   engine::UiSystem::Install(*engine_);
-  Tap(kOnButton);
+  // Press and release in one frame: a second pointer pass in the frame would click again.
+  engine::Pointer::Instance().Press(0, kOnButton);
+  engine::Pointer::Instance().Release(0, kOnButton);
+  Frames(1);
   EXPECT_EQ(clicks_, 1);
 }
 
-TEST_F(ButtonInputTest, WithoutTheUiInstalledPressesReachTheWorld) {
+TEST_F(ButtonInputTest, EachEngineNeedsItsOwnInstall) {
   engine_.reset();
   engine_ = std::make_unique<engine::Engine>(engine::Project::Default());
+  EXPECT_FALSE(engine::UiSystem::IsInstalled(*engine_)) << "also when it took the old engine's address";
   engine_->SetInput(&engine::Pointer::Instance());
   world_ = engine::CreateGameObject("World")->AddComponent<WorldInputProbe>();
   MakeButton("Button", MakeCanvas("Canvas"), {0, 0}, {200, 100}, &clicks_);
   Tap(kOnButton);
   EXPECT_EQ(clicks_, 0);
-  EXPECT_EQ(world_->downs, 1) << "a new engine at the old one's address is not installed";
+  EXPECT_EQ(world_->downs, 1);
 }
 
 struct ScriptClickCase {

@@ -45,6 +45,8 @@ class UiTest : public testing_support::ContentTest {
     ContentTest::TearDown();
   }
 
+ public:
+  // Public so that tables of cases can build scenes through the fixture.
   static engine::GameObject* MakeCanvas(const std::string& name, int sortingOrder = 0) {
     engine::GameObject* o = engine::CreateGameObject(name);
     o->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
