@@ -1,4 +1,6 @@
 #include "platform/audio/audio.h"
+#include "platform/demo/demo_components.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
 #include "platform/render/sdl_backend.h"
 #include "platform/ui/ui_system.h"
@@ -632,7 +634,10 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     Log::Error("cannot start drawing: " + error + (cl.headless ? "" : " (without a display, run with --headless)"));
     return 1;
   }
+  // The world outlives the engine, so bodies leave it in their components' OnDestroy.
+  PhysicsWorld physics;
   Engine engine(std::move(*project));
+  engine.SetPhysics(&physics);
   engine.AddFramePoll(&EventLogger::Poll);
   engine.SetInput(&Pointer::Instance());
   engine.SetRenderer(backend.get());
@@ -697,6 +702,9 @@ int RunGame(int argc, char** argv) {
   ComponentRegistry::Register<Camera>();
   RegisterRenderComponents();
   RegisterAudioComponents();
+  RegisterDemoComponents();
+  RegisterPhysicsComponents();
+  RegisterUiComponents();
   std::optional<Script> script;
   if (cl.script) {
     script = LoadScriptFile(*cl.script, error);

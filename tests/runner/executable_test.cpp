@@ -1,5 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/render/png.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +200,43 @@ TEST_F(RunnerExecutableTest, RunsTheShippedContentByDefault) {
     GTEST_SKIP() << "no content/project.json yet";
   Result r = Goo({"--headless", "--frames", "10", "--data-dir", (dir_ / "data").string()});
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The engine demo shows every backend at work: a click on its button drops a ball (and plays a
+// click); the headless picture shows the scene, not an empty frame.
+TEST_F(RunnerExecutableTest, DemoSceneClicksAndDrawsHeadless) {
+  fs::path shot = dir_ / "demo.png";
+  fs::path script = WriteScript(R"([
+    {"frames": 30},
+    {"click": "Canvas/Drop button"},
+    {"until": {"path": "Demo", "component": "DemoController", "field": "dropped", "equals": 1}, "max_frames": 5},
+    {"frames": 120},
+    {"screenshot": ")" + shot.string() + R"("}
+  ])");
+  Result r = Goo({"--headless", "--content", GOO_TEST_CONTENT_DIR, "--data-dir", (dir_ / "data").string(),
+                  "--scene", "scenes/demo.json", "--script", script.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  engine::RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(engine::ReadPng(shot, image, error)) << error;
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 1280);
+  // Sky at the middle of the top third, the green button near the bottom, and many distinct colours.
+  const uint8_t* sky = image.At(600, 500);
+  EXPECT_GT(sky[2], sky[0]) << "the background is the camera's blue";
+  const uint8_t* button = image.At(300, 1150);
+  EXPECT_GT(button[1], button[0] + 40) << "the button is green";
+  std::set<uint32_t> colours;
+  for (int y = 0; y < image.height; y += 16)
+    for (int x = 0; x < image.width; x += 16) {
+      const uint8_t* p = image.At(x, y);
+      colours.insert((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4));
+    }
+  EXPECT_GT(colours.size(), 20u) << "a blank or single-colour frame";
 }
 
 }  // namespace

@@ -1,0 +1,294 @@
+#include "platform/physics/collider_2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/game_object.h"
+#include "platform/physics/world_impl.h"
+#include "platform/transform.h"
+
+namespace engine {
+namespace {
+
+// Box2D welds points closer than half a linear slop and asserts on slivers; we stay well clear.
+constexpr float kMinEdge = b2_linearSlop;
+constexpr float kMinArea = 1e-5f;
+
+float Cross(b2Vec2 a, b2Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+float SignedArea(std::span<const b2Vec2> p) {
+  float a = 0;
+  for (size_t i = 0; i < p.size(); ++i) a += Cross(p[i], p[(i + 1) % p.size()]);
+  return 0.5f * a;
+}
+
+bool IsConvex(std::span<const b2Vec2> p) {
+  // Counter-clockwise input: every corner turns left.
+  for (size_t i = 0; i < p.size(); ++i) {
+    b2Vec2 a = p[i], b = p[(i + 1) % p.size()], c = p[(i + 2) % p.size()];
+    if (Cross(b - a, c - b) <= 0) return false;
+  }
+  return true;
+}
+
+bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) {
+  return Cross(b - a, p - a) >= 0 && Cross(c - b, p - b) >= 0 && Cross(a - c, p - c) >= 0;
+}
+
+uint64_t NextOrder() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+
+}  // namespace
+
+// ---- frames and shapes -------------------------------------------------------------------------------
+
+ShapeFrame ShapeFrame::Of(const Transform& collider, const Transform& bodyOwner) {
+  Pose2D owner = PoseOf(bodyOwner);
+  b2Rot r(owner.angle);
+  auto toBody = [&](Vector3 w) { return b2MulT(r, b2Vec2(w.x, w.y) - owner.p); };
+  ShapeFrame f;
+  f.origin = toBody(collider.TransformPoint({0, 0, 0}));
+  f.ex = toBody(collider.TransformPoint({1, 0, 0})) - f.origin;
+  f.ey = toBody(collider.TransformPoint({0, 1, 0})) - f.origin;
+  return f;
+}
+
+bool ShapeFrame::Near(const ShapeFrame& o) const {
+  auto near = [](b2Vec2 a, b2Vec2 b) { return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f; };
+  return near(origin, o.origin) && near(ex, o.ex) && near(ey, o.ey);
+}
+
+void ShapeContext::Create(const b2Shape& shape, float density) {
+  Collider2D& c = collider_;
+  b2FixtureDef def;
+  def.shape = &shape;
+  // Triggers carry no mass: the centre of a body comes from its solid shapes.
+  def.density = c.isTrigger_ ? 0 : density;
+  def.friction = c.friction_;
+  def.restitution = c.bounciness_;
+  def.isSensor = c.isTrigger_;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+  c.fixtures_.push_back(c.body_->CreateFixture(&def));
+}
+
+void ShapeContext::AddCircle(Vector2 centre, float radius) {
+  b2CircleShape circle;
+  circle.m_p = frame_.Map(centre);
+  float scale = std::max(frame_.ex.Length(), frame_.ey.Length());
+  circle.m_radius = std::fabs(radius) * scale;
+  Create(circle, 1);
+}
+
+void ShapeContext::AddConvex(std::span<const b2Vec2> p) {
+  if (p.size() < 3 || p.size() > b2_maxPolygonVertices || std::fabs(SignedArea(p)) < kMinArea) return;
+  b2PolygonShape poly;
+  poly.Set(p.data(), static_cast<int32>(p.size()));
+  Create(poly, 1);
+}
+
+void ShapeContext::AddPolygon(std::span<const Vector2> points, Vector2 offset) {
+  std::vector<b2Vec2> p;
+  p.reserve(points.size());
+  for (Vector2 v : points) {
+    b2Vec2 m = frame_.Map(v + offset);
+    if (p.empty() || (m - p.back()).Length() >= kMinEdge) p.push_back(m);
+  }
+  while (p.size() > 1 && (p.front() - p.back()).Length() < kMinEdge) p.pop_back();
+  if (p.size() < 3) return;
+  float area = SignedArea(p);
+  if (std::fabs(area) < kMinArea) return;
+  if (area < 0) std::reverse(p.begin(), p.end());  // a mirroring scale turns the winding round
+  if (IsConvex(p)) {
+    if (p.size() <= b2_maxPolygonVertices) {
+      AddConvex(p);
+      return;
+    }
+    // A fan of pieces of up to eight corners, each sharing the first corner.
+    for (size_t start = 1; start + 1 < p.size(); start += b2_maxPolygonVertices - 2) {
+      std::vector<b2Vec2> piece{p[0]};
+      for (size_t i = start; i < p.size() && piece.size() < b2_maxPolygonVertices; ++i) piece.push_back(p[i]);
+      AddConvex(piece);
+    }
+    return;
+  }
+  // Ear clipping; corners in a straight line are dropped as they come up.
+  std::vector<size_t> idx(p.size());
+  std::iota(idx.begin(), idx.end(), 0);
+  while (idx.size() > 3) {
+    bool clipped = false;
+    size_t m = idx.size();
+    for (size_t k = 0; k < m; ++k) {
+      b2Vec2 a = p[idx[(k + m - 1) % m]], b = p[idx[k]], c = p[idx[(k + 1) % m]];
+      float turn = Cross(b - a, c - b);
+      if (std::fabs(turn) <= 1e-9f) {
+        idx.erase(idx.begin() + static_cast<ptrdiff_t>(k));
+        clipped = true;
+        break;
+      }
+      if (turn < 0) continue;
+      bool blocked = false;
+      for (size_t j = 0; j < m && !blocked; ++j) {
+        if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
+        b2Vec2 q = p[idx[j]];
+        if (q == a || q == b || q == c) continue;
+        blocked = InTriangle(q, a, b, c);
+      }
+      if (blocked) continue;
+      b2Vec2 tri[3] = {a, b, c};
+      AddConvex(tri);
+      idx.erase(idx.begin() + static_cast<ptrdiff_t>(k));
+      clipped = true;
+      break;
+    }
+    if (!clipped) return;  // self-intersecting outline: what is left has no sensible split
+  }
+  if (idx.size() == 3) {
+    b2Vec2 tri[3] = {p[idx[0]], p[idx[1]], p[idx[2]]};
+    AddConvex(tri);
+  }
+}
+
+void ShapeContext::MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
+                            std::vector<std::array<b2Vec2, 2>>& out) {
+  out.clear();
+  bool have = false;
+  b2Vec2 last{0, 0};
+  for (Vector2 v : points) {
+    b2Vec2 m = frame.Map(v + offset);
+    if (!have) {
+      last = m;
+      have = true;
+      continue;
+    }
+    if ((m - last).Length() < kMinEdge) continue;
+    out.push_back({last, m});
+    last = m;
+  }
+}
+
+void ShapeContext::AddEdges(std::span<const Vector2> points, Vector2 offset) {
+  static thread_local std::vector<std::array<b2Vec2, 2>> segments;
+  MapEdges(frame_, points, offset, segments);
+  for (const auto& s : segments) {
+    // Separate two-sided segments: Box2D's chains are one-sided.
+    b2EdgeShape edge;
+    edge.SetTwoSided(s[0], s[1]);
+    Create(edge, 0);
+  }
+}
+
+// ---- Collider2D ----------------------------------------------------------------------------------------
+
+Collider2D::Collider2D() : order_(NextOrder()) {}
+
+Collider2D::~Collider2D() {
+  if (world_) world_->Detach(*this, false);
+}
+
+void Collider2D::OnEnable() {
+  PhysicsWorldImpl* w = world_ ? world_ : PhysicsWorldImpl::Current();
+  if (w) w->Attach(*this);
+}
+
+void Collider2D::OnDisable() {
+  if (world_) world_->Detach(*this, true);
+}
+
+void Collider2D::OnDestroy() {
+  if (world_) world_->Detach(*this, true);
+}
+
+void Collider2D::ShapeChanged() {
+  if (world_) world_->Rebuild(*this);
+}
+
+void Collider2D::SetIsTrigger(bool value) {
+  if (value == isTrigger_) return;
+  isTrigger_ = value;
+  if (world_) world_->ApplyTrigger(*this);
+}
+
+void Collider2D::SetOffset(Vector2 offset) {
+  offset_ = offset;
+  ShapeChanged();
+}
+
+void Collider2D::SetFriction(float friction) {
+  friction_ = friction;
+  if (world_) world_->ApplyMaterial(*this);
+}
+
+void Collider2D::SetBounciness(float bounciness) {
+  bounciness_ = bounciness;
+  if (world_) world_->ApplyMaterial(*this);
+}
+
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+  return world_ ? rigidbody_ : gameObject()->GetComponentInParent<Rigidbody2D>();
+}
+
+bool Collider2D::OverlapPoint(Vector2 point) const {
+  for (const b2Fixture* f : fixtures_)
+    if (f->TestPoint({point.x, point.y})) return true;
+  return false;
+}
+
+// ---- shapes --------------------------------------------------------------------------------------------
+
+void CircleCollider2D::Declare(Declaration<CircleCollider2D>& d) {
+  DeclareCommon(d);
+  d.Field("radius", &CircleCollider2D::radius_);
+}
+
+void CircleCollider2D::SetRadius(float radius) {
+  radius_ = radius;
+  ShapeChanged();
+}
+
+void CircleCollider2D::BuildShapes(ShapeContext& context) const { context.AddCircle(offset(), radius_); }
+
+void BoxCollider2D::Declare(Declaration<BoxCollider2D>& d) {
+  DeclareCommon(d);
+  d.Field("size", &BoxCollider2D::size_);
+}
+
+void BoxCollider2D::SetSize(Vector2 size) {
+  size_ = size;
+  ShapeChanged();
+}
+
+void BoxCollider2D::BuildShapes(ShapeContext& context) const {
+  Vector2 h{std::fabs(size_.x) * 0.5f, std::fabs(size_.y) * 0.5f};
+  Vector2 o = offset();
+  Vector2 corners[4] = {{o.x - h.x, o.y - h.y}, {o.x + h.x, o.y - h.y}, {o.x + h.x, o.y + h.y}, {o.x - h.x, o.y + h.y}};
+  context.AddPolygon(corners, {});
+}
+
+void PolygonCollider2D::Declare(Declaration<PolygonCollider2D>& d) {
+  DeclareCommon(d);
+  d.Field("points", &PolygonCollider2D::points_);
+}
+
+void PolygonCollider2D::SetPoints(std::span<const Vector2> points) {
+  points_.assign(points.begin(), points.end());
+  ShapeChanged();
+}
+
+void PolygonCollider2D::BuildShapes(ShapeContext& context) const { context.AddPolygon(points_, offset()); }
+
+void EdgeCollider2D::Declare(Declaration<EdgeCollider2D>& d) {
+  DeclareCommon(d);
+  d.Field("points", &EdgeCollider2D::points_);
+}
+
+void EdgeCollider2D::SetPoints(std::span<const Vector2> points) {
+  points_.assign(points.begin(), points.end());
+  if (PhysicsWorldImpl* w = physicsWorld(); w && !w->UpdateEdgesInPlace(*this)) ShapeChanged();
+}
+
+void EdgeCollider2D::BuildShapes(ShapeContext& context) const { context.AddEdges(points_, offset()); }
+
+}  // namespace engine

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/component_type.h"
+#include "platform/math.h"
+
+class b2Body;
+class b2Fixture;
+
+namespace engine {
+
+class PhysicsWorldImpl;
+class Rigidbody2D;
+class ShapeContext;
+
+struct ContactPoint2D {
+  Vector2 point;
+  Vector2 normal;  // points from the other collider towards this one
+};
+
+// What OnCollisionEnter2D is told, from the receiving object's side: `collider`, `gameObject` and
+// `rigidbody` are the other party; `otherCollider` and `otherRigidbody` are the receiver's own.
+// Valid during the call only.
+struct Collision2D {
+  Collider2D* collider = nullptr;
+  Collider2D* otherCollider = nullptr;
+  GameObject* gameObject = nullptr;
+  Transform* transform = nullptr;
+  Rigidbody2D* rigidbody = nullptr;
+  Rigidbody2D* otherRigidbody = nullptr;
+  // Velocity of the other body minus the receiver's, as they met.
+  Vector2 relativeVelocity;
+  int contactCount = 0;
+  std::array<ContactPoint2D, 2> contacts{};
+  ContactPoint2D GetContact(int index) const { return contacts[index > 0 ? 1 : 0]; }
+};
+
+// Base of the collider components. A collider takes part while it is enabled and its object is active;
+// it is a shape of the Rigidbody2D on its object or on the nearest ancestor, or else of a static body
+// of its own object. Changes to its settings take effect at once.
+class Collider2D : public Component {
+ public:
+  ~Collider2D() override;
+
+  bool isTrigger() const { return isTrigger_; }
+  void SetIsTrigger(bool value);
+  Vector2 offset() const { return offset_; }
+  void SetOffset(Vector2 offset);
+  float friction() const { return friction_; }
+  void SetFriction(float friction);
+  float bounciness() const { return bounciness_; }
+  void SetBounciness(float bounciness);
+
+  // The body this collider is a shape of; null for a collider without one (static).
+  Rigidbody2D* attachedRigidbody() const;
+  // Whether the collider has shapes in a physics world now.
+  bool isSimulated() const { return !fixtures_.empty(); }
+  int shapeCount() const { return static_cast<int>(fixtures_.size()); }
+  bool OverlapPoint(Vector2 point) const;
+  // Creation order, which the world's queries and events are sorted by.
+  uint64_t creationOrder() const { return order_; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ protected:
+  Collider2D();
+  template <class T>
+  static void DeclareCommon(Declaration<T>& d) {
+    d.Field("isTrigger", &Collider2D::isTrigger_)
+        .Field("offset", &Collider2D::offset_)
+        .Field("friction", &Collider2D::friction_)
+        .Field("bounciness", &Collider2D::bounciness_);
+  }
+  // The shapes must be rebuilt (a setting of the derived class changed).
+  void ShapeChanged();
+  PhysicsWorldImpl* physicsWorld() const { return world_; }
+
+ private:
+  friend class PhysicsWorldImpl;
+  friend class ShapeContext;
+  // Adds this collider's shapes, in its object's local space, to the context.
+  virtual void BuildShapes(ShapeContext& context) const = 0;
+
+  bool isTrigger_ = false;
+  Vector2 offset_{};
+  float friction_ = 0.4f;
+  float bounciness_ = 0;
+
+  uint64_t order_ = 0;
+  PhysicsWorldImpl* world_ = nullptr;
+  b2Body* body_ = nullptr;
+  Rigidbody2D* rigidbody_ = nullptr;
+  std::vector<b2Fixture*> fixtures_;
+  int layer_ = 0;  // the layer the Box2D filter was last told
+  size_t listIndex_ = 0;
+  size_t triggerIndex_ = SIZE_MAX;
+  // Where the shapes were built relative to their body, to rebuild only when that changes.
+  std::array<float, 6> placement_{};
+};
+
+class CircleCollider2D final : public Collider2D {
+ public:
+  static void Declare(Declaration<CircleCollider2D>& d);
+  float radius() const { return radius_; }
+  void SetRadius(float radius);
+
+ private:
+  void BuildShapes(ShapeContext& context) const override;
+  float radius_ = 0.5f;
+};
+
+class BoxCollider2D final : public Collider2D {
+ public:
+  static void Declare(Declaration<BoxCollider2D>& d);
+  Vector2 size() const { return size_; }
+  void SetSize(Vector2 size);
+
+ private:
+  void BuildShapes(ShapeContext& context) const override;
+  Vector2 size_{1, 1};
+};
+
+// A simple polygon, convex or not, of any number of points (split into convex pieces underneath).
+class PolygonCollider2D final : public Collider2D {
+ public:
+  static void Declare(Declaration<PolygonCollider2D>& d);
+  const std::vector<Vector2>& points() const { return points_; }
+  void SetPoints(std::span<const Vector2> points);
+  void SetPoints(std::initializer_list<Vector2> points) { SetPoints(std::span<const Vector2>(points.begin(), points.size())); }
+
+ private:
+  void BuildShapes(ShapeContext& context) const override;
+  std::vector<Vector2> points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+};
+
+// An open chain of two-sided segments. Rewriting the points with the same number of segments updates
+// the shapes in place, so a line that follows moving objects every frame costs no shape churn.
+class EdgeCollider2D final : public Collider2D {
+ public:
+  static void Declare(Declaration<EdgeCollider2D>& d);
+  const std::vector<Vector2>& points() const { return points_; }
+  void SetPoints(std::span<const Vector2> points);
+  void SetPoints(std::initializer_list<Vector2> points) { SetPoints(std::span<const Vector2>(points.begin(), points.size())); }
+  int edgeCount() const { return points_.size() < 2 ? 0 : static_cast<int>(points_.size()) - 1; }
+
+ private:
+  void BuildShapes(ShapeContext& context) const override;
+  std::vector<Vector2> points_{{-0.5f, 0}, {0.5f, 0}};
+};
+
+}  // namespace engine

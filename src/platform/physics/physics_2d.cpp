@@ -1,0 +1,62 @@
+#include "platform/physics/physics_2d.h"
+
+#include "platform/physics/physics.h"
+#include "platform/physics/world_impl.h"
+
+namespace engine {
+
+void RegisterPhysicsComponents() {
+  ComponentRegistry::Register<Rigidbody2D>();
+  ComponentRegistry::Register<CircleCollider2D>();
+  ComponentRegistry::Register<BoxCollider2D>();
+  ComponentRegistry::Register<PolygonCollider2D>();
+  ComponentRegistry::Register<EdgeCollider2D>();
+  ComponentRegistry::Register<DistanceJoint2D>();
+}
+
+namespace Physics2D {
+
+std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius, LayerMask mask) {
+  std::vector<Collider2D*> out;
+  PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
+  if (!w || radius < 0) return out;
+  b2CircleShape circle;
+  circle.m_p.Set(point.x, point.y);
+  circle.m_radius = radius;
+  w->Overlap(circle, mask, out);
+  return out;
+}
+
+Collider2D* OverlapCircle(Vector2 point, float radius, LayerMask mask) {
+  std::vector<Collider2D*> all = OverlapCircleAll(point, radius, mask);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Collider2D*> OverlapPointAll(Vector2 point, LayerMask mask) {
+  std::vector<Collider2D*> out;
+  PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
+  if (!w) return out;
+  // A circle of no size is a point to Box2D's overlap test, but edges (which have a skin) would count.
+  b2CircleShape circle;
+  circle.m_p.Set(point.x, point.y);
+  circle.m_radius = 0;
+  w->Overlap(circle, mask, out);
+  std::erase_if(out, [&](const Collider2D* c) { return !c->OverlapPoint(point); });
+  return out;
+}
+
+Vector2 gravity() {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? w->settings().gravity : Vector2{0, -9.81f};
+}
+
+void SetGravity(Vector2 g) {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  if (!w) return;
+  PhysicsSettings s = w->settings();
+  s.gravity = g;
+  w->SetSettings(s);
+}
+
+}  // namespace Physics2D
+}  // namespace engine

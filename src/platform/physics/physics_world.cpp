@@ -1,0 +1,901 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/game_object.h"
+#include "platform/physics/world_impl.h"
+#include "platform/services/log.h"
+#include "platform/transform.h"
+
+namespace engine {
+namespace {
+
+constexpr float kMinMass = 1e-4f;
+// Counts worlds destroyed in this process: their components wait, unattached, for the next world.
+uint64_t detachEpoch = 0;
+constexpr size_t kNotListed = SIZE_MAX;
+
+b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
+Vector2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+b2BodyType ToB2(RigidbodyType2D t) {
+  switch (t) {
+    case RigidbodyType2D::Kinematic:
+      return b2_kinematicBody;
+    case RigidbodyType2D::Static:
+      return b2_staticBody;
+    case RigidbodyType2D::Dynamic:
+      break;
+  }
+  return b2_dynamicBody;
+}
+
+Collider2D* ColliderOf(const b2Fixture* f) {
+  return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+template <class T>
+void AddTo(std::vector<T*>& list, T* item, size_t T::*index) {
+  item->*index = list.size();
+  list.push_back(item);
+}
+
+template <class T>
+bool RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
+  size_t i = item->*index;
+  item->*index = kNotListed;
+  if (i >= list.size() || list[i] != item) return false;
+  list[i] = list.back();
+  list[i]->*index = i;
+  list.pop_back();
+  return true;
+}
+
+float WrapAngle(float a) {
+  a = std::remainder(a, 2 * b2_pi);
+  return a;
+}
+
+bool SamePose(const b2Body* body, const Pose2D& pose) {
+  b2Vec2 d = body->GetPosition() - pose.p;
+  return std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(WrapAngle(body->GetAngle() - pose.angle)) <= 1e-6f;
+}
+
+// The rotation about z whose sine and cosine Box2D keeps, without trigonometry; the branch keeps
+// small angles exact (the half-angle sine from 1 - cos would lose them).
+Quaternion ZRotation(const b2Rot& q) {
+  if (q.c >= 0) {
+    float w = std::sqrt(0.5f * (1 + q.c));
+    return {0, 0, q.s / (2 * w), w};
+  }
+  float z = std::copysign(std::sqrt(0.5f * (1 - q.c)), q.s);
+  return {0, 0, z, q.s / (2 * z)};
+}
+
+std::array<float, 6> PlacementOf(const ShapeFrame& f) { return {f.origin.x, f.origin.y, f.ex.x, f.ex.y, f.ey.x, f.ey.y}; }
+
+ShapeFrame FrameFromPlacement(const std::array<float, 6>& p) {
+  ShapeFrame f;
+  f.origin.Set(p[0], p[1]);
+  f.ex.Set(p[2], p[3]);
+  f.ey.Set(p[4], p[5]);
+  return f;
+}
+
+int DepthOf(const GameObject& o) {
+  int d = 0;
+  for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+}  // namespace
+
+Pose2D PoseOf(const Transform& t) {
+  Vector3 p = t.position();
+  return {{p.x, p.y}, t.rotation().zAngle() * Mathf::Deg2Rad};
+}
+
+void PoseNode::OnPoseWritten() { world.PoseWritten(*this); }
+
+// ---- PhysicsWorld ------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : impl_(std::make_unique<PhysicsWorldImpl>(settings)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  impl_.reset();
+  if (Engine::HasCurrent() && Engine::Current().physics() == this) Engine::Current().SetPhysics(nullptr);
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+  if (!Engine::HasCurrent()) return nullptr;
+  return dynamic_cast<PhysicsWorld*>(Engine::Current().physics());
+}
+
+const PhysicsSettings& PhysicsWorld::settings() const { return impl_->settings(); }
+void PhysicsWorld::SetSettings(const PhysicsSettings& settings) { impl_->SetSettings(settings); }
+void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+void PhysicsWorld::DeliverEvents() { impl_->DeliverEvents(); }
+bool PhysicsWorld::isStepping() const { return impl_->stepping(); }
+PhysicsStats PhysicsWorld::stats() const { return impl_->stats(); }
+
+// ---- the world -------------------------------------------------------------------------------------
+
+PhysicsWorldImpl::PhysicsWorldImpl(const PhysicsSettings& settings)
+    : settings_(settings), world_(ToB2(settings.gravity)) {
+  world_.SetContactListener(this);
+  world_.SetContactFilter(this);
+  world_.SetDestructionListener(this);
+  // Forces are cleared after all sub-steps, so AddForce acts for the whole fixed step.
+  world_.SetAutoClearForces(false);
+}
+
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+  // The components outlive the world: they forget it here, and attach to the next world that runs.
+  for (Rigidbody2D* rb : bodies_) {
+    rb->world_ = nullptr;
+    rb->body_ = nullptr;
+    rb->moveQueued_ = false;
+  }
+  for (Collider2D* c : colliders_) {
+    c->world_ = nullptr;
+    c->body_ = nullptr;
+    c->rigidbody_ = nullptr;
+    c->fixtures_.clear();
+    c->triggerIndex_ = kNotListed;
+  }
+  for (DistanceJoint2D* j : joints_) {
+    j->world_ = nullptr;
+    j->joint_ = nullptr;
+    j->pending_ = false;
+  }
+  for (auto& [object, node] : nodes_)
+    if (object->transform()->poseListener() == node.get()) object->transform()->SetPoseListener(nullptr);
+  world_.SetDestructionListener(nullptr);
+  ++detachEpoch;
+}
+
+PhysicsWorldImpl* PhysicsWorldImpl::Current() {
+  PhysicsWorld* w = PhysicsWorld::Current();
+  return w ? &w->impl() : nullptr;
+}
+
+void PhysicsWorldImpl::SetSettings(const PhysicsSettings& s) {
+  settings_ = s;
+  settings_.subSteps = std::max(1, s.subSteps);
+  settings_.velocityIterations = std::max(1, s.velocityIterations);
+  settings_.positionIterations = std::max(0, s.positionIterations);
+  world_.SetGravity(ToB2(s.gravity));
+}
+
+PhysicsStats PhysicsWorldImpl::stats() const {
+  PhysicsStats s;
+  s.bodies = static_cast<int>(bodies_.size());
+  for (const Collider2D* c : colliders_)
+    if (!c->fixtures_.empty()) ++s.colliders;
+  s.triggers = static_cast<int>(triggers_.size());
+  for (const DistanceJoint2D* j : joints_)
+    if (j->joint_) ++s.joints;
+  s.contacts = world_.GetContactCount();
+  return s;
+}
+
+bool PhysicsWorldImpl::Refuse(const char* what) const {
+  if (!stepping_ && !world_.IsLocked()) return false;
+  Log::Error(std::string("Physics: ") + what + " refused while the world is stepping");
+  return true;
+}
+
+void PhysicsWorldImpl::EnsureAdopted() {
+  if (adoptedEpoch_ == detachEpoch || !Engine::HasCurrent()) return;
+  adoptedEpoch_ = detachEpoch;
+  // Components that woke before this world was set (or while another world ran and has gone) are
+  // taken in now, in scene order.
+  std::vector<Component*> found;
+  Engine::Current().ForEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components())
+      if (dynamic_cast<Rigidbody2D*>(c.get()) || dynamic_cast<Collider2D*>(c.get()) ||
+          dynamic_cast<DistanceJoint2D*>(c.get()))
+        found.push_back(c.get());
+  });
+  for (Component* c : found) {
+    if (auto* rb = dynamic_cast<Rigidbody2D*>(c)) {
+      if (!rb->world_) EnsureBody(*rb);
+    } else if (auto* col = dynamic_cast<Collider2D*>(c)) {
+      if (!col->world_ && col->isActiveAndEnabled()) Attach(*col);
+    } else if (auto* j = dynamic_cast<DistanceJoint2D*>(c)) {
+      if (!j->world_ && j->isActiveAndEnabled()) RequestJoint(*j);
+    }
+  }
+}
+
+// ---- nodes -------------------------------------------------------------------------------------------
+
+PoseNode& PhysicsWorldImpl::NodeFor(GameObject& o) {
+  auto& slot = nodes_[&o];
+  if (!slot) {
+    slot = std::make_unique<PoseNode>(*this, o);
+    o.transform()->SetPoseListener(slot.get());
+  }
+  return *slot;
+}
+
+void PhysicsWorldImpl::ReleaseNodeIfEmpty(GameObject& o, bool objectAlive) {
+  auto it = nodes_.find(&o);
+  if (it == nodes_.end()) return;
+  PoseNode& n = *it->second;
+  if (n.rigidbody || n.staticBody || !n.colliders.empty()) return;
+  // While the object is being freed its transform may already be gone; nothing reads the listener then.
+  if (objectAlive && o.transform()->poseListener() == &n) o.transform()->SetPoseListener(nullptr);
+  nodes_.erase(it);
+}
+
+void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
+  if (stepping_) return;
+  Pose2D pose = PoseOf(*n.object.transform());
+  if (Rigidbody2D* rb = n.rigidbody; rb && rb->body_) {
+    Teleport(rb->body_, pose);
+    int depth = DepthOf(n.object);
+    if (depth != rb->depth_) {
+      rb->depth_ = depth;
+      bodiesOrdered_ = false;
+    }
+  }
+  if (n.staticBody) Teleport(n.staticBody, pose);
+  if (n.colliders.empty()) return;
+  // Rebinding changes the node's list; its membership (this object's colliders) stays the same.
+  std::vector<Collider2D*> list = n.colliders;
+  for (Collider2D* c : list) {
+    if (c->world_ != this) continue;
+    if (RigidbodyFor(*c) != c->rigidbody_) {
+      Unbind(*c);
+      Bind(*c);
+    } else if (!ShapeFrame::Of(*c->transform(), BodyOwner(*c)).Near(FrameFromPlacement(c->placement_))) {
+      Rebuild(*c);
+    }
+  }
+}
+
+void PhysicsWorldImpl::Teleport(b2Body* body, const Pose2D& pose) {
+  if (SamePose(body, pose) || Refuse("moving a body")) return;
+  body->SetTransform(pose.p, pose.angle);
+  if (body->GetType() != b2_staticBody) body->SetAwake(true);
+  if (auto* rb = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer)) {
+    const b2Transform& xf = body->GetTransform();
+    rb->lastX_ = xf.p.x;
+    rb->lastY_ = xf.p.y;
+    rb->lastSin_ = xf.q.s;
+    rb->lastCos_ = xf.q.c;
+  }
+}
+
+// ---- bodies ------------------------------------------------------------------------------------------
+
+b2Body* PhysicsWorldImpl::EnsureBody(Rigidbody2D& rb) {
+  if (rb.body_) return rb.world_ == this ? rb.body_ : nullptr;
+  GameObject& o = *rb.gameObject();
+  if (!o.activeInHierarchy() || Refuse("creating a body")) return nullptr;
+  Pose2D pose = PoseOf(*rb.transform());
+  b2BodyDef def;
+  def.type = ToB2(rb.bodyType_);
+  def.position = pose.p;
+  def.angle = pose.angle;
+  def.linearVelocity = ToB2(rb.velocity_);
+  def.angularVelocity = rb.angularVelocity_ * Mathf::Deg2Rad;
+  def.linearDamping = rb.drag_;
+  def.angularDamping = rb.angularDrag_;
+  def.gravityScale = rb.gravityScale_;
+  def.fixedRotation = rb.freezeRotation_;
+  def.enabled = rb.simulated_ && rb.isActiveAndEnabled();
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
+  rb.body_ = world_.CreateBody(&def);
+  rb.world_ = this;
+  const b2Transform& xf = rb.body_->GetTransform();
+  rb.lastX_ = xf.p.x;
+  rb.lastY_ = xf.p.y;
+  rb.lastSin_ = xf.q.s;
+  rb.lastCos_ = xf.q.c;
+  rb.depth_ = DepthOf(o);
+  AddTo(bodies_, &rb, &Rigidbody2D::listIndex_);
+  bodiesOrdered_ = false;
+  NodeFor(o).rigidbody = &rb;
+  ApplyMass(rb);
+  // Colliders below that were shapes of another body (or of their own static one) now belong here.
+  for (Collider2D* c : o.GetComponentsInChildren<Collider2D>())
+    if (c->world_ == this && c->body_ && c->body_ != rb.body_ && RigidbodyFor(*c) == &rb) {
+      Unbind(*c);
+      Bind(*c);
+    }
+  return rb.body_;
+}
+
+void PhysicsWorldImpl::DestroyBody(Rigidbody2D& rb, bool objectAlive) {
+  if (!rb.body_ || Refuse("destroying a body")) return;
+  b2Body* body = rb.body_;
+  std::vector<Collider2D*> shapes;
+  for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+    if (Collider2D* c = ColliderOf(f); std::find(shapes.begin(), shapes.end(), c) == shapes.end()) shapes.push_back(c);
+  for (Collider2D* c : shapes) Unbind(*c);
+  if (rb.moveQueued_) {
+    std::erase(movers_, &rb);
+    rb.moveQueued_ = false;
+  }
+  RemoveFrom(bodies_, &rb, &Rigidbody2D::listIndex_);
+  bodiesOrdered_ = false;
+  if (auto it = nodes_.find(rb.gameObject()); it != nodes_.end()) it->second->rigidbody = nullptr;
+  // Joints on the body go with it; SayGoodbye tells their components.
+  world_.DestroyBody(body);
+  rb.body_ = nullptr;
+  rb.world_ = nullptr;
+  if (objectAlive)
+    for (Collider2D* c : shapes)
+      if (c->world_ == this) Bind(*c);
+  ReleaseNodeIfEmpty(*rb.gameObject(), objectAlive);
+}
+
+void PhysicsWorldImpl::SetBodyEnabled(Rigidbody2D& rb, bool enabled) {
+  if (!rb.body_ || rb.body_->IsEnabled() == enabled || Refuse("enabling a body")) return;
+  rb.body_->SetEnabled(enabled);
+}
+
+void PhysicsWorldImpl::ApplyType(Rigidbody2D& rb) {
+  if (!rb.body_ || Refuse("changing a body type")) return;
+  rb.body_->SetType(ToB2(rb.bodyType_));
+  ApplyMass(rb);
+}
+
+void PhysicsWorldImpl::ApplyMass(Rigidbody2D& rb) {
+  b2Body* b = rb.body_;
+  if (!b || b->GetType() != b2_dynamicBody || world_.IsLocked()) return;
+  // The shapes give the centre and the spread of the mass; the amount is the body's own setting.
+  b->ResetMassData();
+  bool solid = false;
+  for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) solid |= f->GetDensity() > 0;
+  b2MassData md;
+  b->GetMassData(&md);
+  float m = std::max(rb.mass_, kMinMass);
+  if (solid && md.mass > 0) {
+    md.I *= m / md.mass;
+  } else {
+    md.center.SetZero();
+    md.I = 0.125f * m;  // a disc of radius 0.5
+  }
+  md.mass = m;
+  b->SetMassData(&md);
+}
+
+void PhysicsWorldImpl::QueueMove(Rigidbody2D& rb) {
+  if (rb.moveQueued_) return;
+  rb.moveQueued_ = true;
+  movers_.push_back(&rb);
+}
+
+// ---- colliders -------------------------------------------------------------------------------------
+
+Rigidbody2D* PhysicsWorldImpl::RigidbodyFor(const Collider2D& c) const {
+  return c.gameObject()->GetComponentInParent<Rigidbody2D>();
+}
+
+const Transform& PhysicsWorldImpl::BodyOwner(const Collider2D& c) const {
+  return c.rigidbody_ ? *c.rigidbody_->transform() : *c.transform();
+}
+
+void PhysicsWorldImpl::Attach(Collider2D& c) {
+  if (c.world_ || Refuse("adding a collider")) return;
+  c.world_ = this;
+  c.layer_ = c.gameObject()->layer;
+  NodeFor(*c.gameObject()).colliders.push_back(&c);
+  AddTo(colliders_, &c, &Collider2D::listIndex_);
+  if (c.isTrigger_) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
+  Bind(c);
+}
+
+void PhysicsWorldImpl::Detach(Collider2D& c, bool objectAlive) {
+  if (c.world_ != this || Refuse("removing a collider")) return;
+  Unbind(c);
+  RemoveFrom(colliders_, &c, &Collider2D::listIndex_);
+  RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
+  if (auto it = nodes_.find(c.gameObject()); it != nodes_.end()) std::erase(it->second->colliders, &c);
+  c.world_ = nullptr;
+  ReleaseNodeIfEmpty(*c.gameObject(), objectAlive);
+}
+
+void PhysicsWorldImpl::Bind(Collider2D& c) {
+  Rigidbody2D* rb = RigidbodyFor(c);
+  b2Body* body = rb ? EnsureBody(*rb) : nullptr;
+  if (!body) {
+    rb = nullptr;
+    PoseNode& n = NodeFor(*c.gameObject());
+    if (!n.staticBody) {
+      Pose2D pose = PoseOf(*c.transform());
+      b2BodyDef def;
+      def.type = b2_staticBody;
+      def.position = pose.p;
+      def.angle = pose.angle;
+      n.staticBody = world_.CreateBody(&def);
+    }
+    body = n.staticBody;
+  }
+  c.body_ = body;
+  c.rigidbody_ = rb;
+  BuildFixtures(c);
+  if (rb) ApplyMass(*rb);
+}
+
+void PhysicsWorldImpl::Unbind(Collider2D& c) {
+  if (!c.body_) return;
+  DestroyFixtures(c);
+  b2Body* body = c.body_;
+  Rigidbody2D* rb = c.rigidbody_;
+  c.body_ = nullptr;
+  c.rigidbody_ = nullptr;
+  if (rb) {
+    ApplyMass(*rb);
+    return;
+  }
+  // The object's own static body goes with the last collider on it.
+  auto it = nodes_.find(c.gameObject());
+  if (it == nodes_.end() || it->second->staticBody != body) return;
+  PoseNode& n = *it->second;
+  for (const Collider2D* other : n.colliders)
+    if (other->body_ == body) return;
+  world_.DestroyBody(body);
+  n.staticBody = nullptr;
+}
+
+void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
+  for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
+  c.fixtures_.clear();
+}
+
+void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
+  ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
+  ShapeContext ctx(c, frame);
+  c.BuildShapes(ctx);
+  c.placement_ = PlacementOf(frame);
+}
+
+void PhysicsWorldImpl::Rebuild(Collider2D& c) {
+  if (c.world_ != this || !c.body_ || Refuse("changing a collider")) return;
+  DestroyFixtures(c);
+  BuildFixtures(c);
+  if (c.rigidbody_) ApplyMass(*c.rigidbody_);
+}
+
+void PhysicsWorldImpl::ApplyTrigger(Collider2D& c) {
+  if (c.world_ != this || Refuse("changing a trigger")) return;
+  if (c.isTrigger_ && c.triggerIndex_ == kNotListed) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
+  if (!c.isTrigger_) RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
+  // Triggers carry no mass, so the body's centre may move: rebuild rather than flip the flag.
+  Rebuild(c);
+}
+
+void PhysicsWorldImpl::ApplyMaterial(Collider2D& c) {
+  for (b2Fixture* f : c.fixtures_) {
+    f->SetFriction(c.friction_);
+    f->SetRestitution(c.bounciness_);
+  }
+  // Box2D mixes the two fixtures' values once per contact; contacts made from now on see the change.
+}
+
+bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
+  if (c.world_ != this || !c.body_ || c.fixtures_.empty() || Refuse("changing a collider")) return false;
+  static thread_local std::vector<std::array<b2Vec2, 2>> segments;
+  ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
+  ShapeContext::MapEdges(frame, c.points(), c.offset(), segments);
+  if (segments.size() != c.fixtures_.size()) return false;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    auto* edge = static_cast<b2EdgeShape*>(c.fixtures_[i]->GetShape());
+    edge->m_vertex1 = segments[i][0];
+    edge->m_vertex2 = segments[i][1];
+  }
+  c.placement_ = PlacementOf(frame);
+  // Placing the body where it is re-fits the broad-phase boxes of its fixtures. Bodies resting on
+  // the segments are woken, as a rebuilt shape would wake them.
+  b2Body* body = c.body_;
+  body->SetTransform(body->GetPosition(), body->GetAngle());
+  for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
+    if (e->contact->IsTouching() &&
+        (ColliderOf(e->contact->GetFixtureA()) == &c || ColliderOf(e->contact->GetFixtureB()) == &c))
+      e->other->SetAwake(true);
+  return true;
+}
+
+// ---- joints --------------------------------------------------------------------------------------------
+
+b2Body* PhysicsWorldImpl::Ground() {
+  if (!ground_) {
+    b2BodyDef def;
+    ground_ = world_.CreateBody(&def);
+  }
+  return ground_;
+}
+
+void PhysicsWorldImpl::RequestJoint(DistanceJoint2D& j) {
+  if (j.world_ && j.world_ != this) return;
+  if (!j.world_) {
+    j.world_ = this;
+    AddTo(joints_, &j, &DistanceJoint2D::listIndex_);
+  }
+  if (j.joint_ || j.pending_) return;
+  j.pending_ = true;
+  pendingJoints_.push_back(&j);
+}
+
+bool PhysicsWorldImpl::MakeJoint(DistanceJoint2D& j) {
+  if (Refuse("creating a joint")) return false;
+  if (!j.world_) {
+    j.world_ = this;
+    AddTo(joints_, &j, &DistanceJoint2D::listIndex_);
+  }
+  if (j.joint_) return true;
+  auto giveUp = [&](const std::string& why) {
+    Log::Error("DistanceJoint2D on '" + j.name() + "': " + why);
+    if (j.pending_) std::erase(pendingJoints_, &j);
+    j.pending_ = false;
+    return true;
+  };
+  Rigidbody2D* own = j.gameObject()->GetComponent<Rigidbody2D>();
+  if (!own) return giveUp("the object has no Rigidbody2D");
+  Rigidbody2D* other = j.connectedBody_.Get();
+  if (other == own) return giveUp("a body cannot be joined to itself");
+  // A connected body that has been destroyed leaves no joint; one never given joins the world.
+  if (!other && !j.connectedBody_.id().IsNull()) {
+    if (j.pending_) std::erase(pendingJoints_, &j);
+    j.pending_ = false;
+    return true;
+  }
+  b2Body* a = EnsureBody(*own);
+  b2Body* b = other ? EnsureBody(*other) : Ground();
+  if (!a || !b) {
+    if (!j.pending_) {
+      j.pending_ = true;
+      pendingJoints_.push_back(&j);
+    }
+    return false;
+  }
+  b2DistanceJointDef def;
+  def.bodyA = a;
+  def.bodyB = b;
+  def.localAnchorA = ToB2(j.anchor_);
+  def.localAnchorB = ToB2(j.connectedAnchor_);
+  if (j.autoConfigureDistance_ && !j.lengthKept_)
+    j.distance_ = b2Distance(a->GetWorldPoint(def.localAnchorA), b->GetWorldPoint(def.localAnchorB));
+  j.distance_ = std::max(j.distance_, b2_linearSlop);
+  j.lengthKept_ = true;
+  // Box2D 2.4.1: zero stiffness is no spring, and equal limits make the rod.
+  def.length = j.distance_;
+  def.maxLength = j.distance_;
+  def.minLength = j.maxDistanceOnly_ ? 0 : j.distance_;
+  def.stiffness = 0;
+  def.damping = 0;
+  def.collideConnected = j.enableCollision_;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&j);
+  j.joint_ = world_.CreateJoint(&def);
+  if (j.pending_) std::erase(pendingJoints_, &j);
+  j.pending_ = false;
+  return true;
+}
+
+void PhysicsWorldImpl::RemoveJoint(DistanceJoint2D& j) {
+  if (j.world_ != this || Refuse("removing a joint")) return;
+  if (b2Joint* joint = j.joint_) {
+    b2Body* a = joint->GetBodyA();
+    bool kept = !joint->GetCollideConnected();
+    world_.DestroyJoint(joint);
+    // Box2D only re-filters contacts that exist; bodies that overlap at rest would never meet again
+    // unless their shapes are looked at anew.
+    if (kept)
+      for (b2Fixture* f = a->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
+  }
+  j.joint_ = nullptr;
+  if (j.pending_) std::erase(pendingJoints_, &j);
+  j.pending_ = false;
+  RemoveFrom(joints_, &j, &DistanceJoint2D::listIndex_);
+  j.world_ = nullptr;
+}
+
+void PhysicsWorldImpl::MakePendingJoints() {
+  if (pendingJoints_.empty()) return;
+  std::vector<DistanceJoint2D*> due = pendingJoints_;
+  for (DistanceJoint2D* j : due)
+    if (j->pending_) MakeJoint(*j);
+}
+
+void PhysicsWorldImpl::SayGoodbye(b2Joint* joint) {
+  if (auto* j = reinterpret_cast<DistanceJoint2D*>(joint->GetUserData().pointer)) j->joint_ = nullptr;
+}
+
+void PhysicsWorldImpl::SayGoodbye(b2Fixture* fixture) {
+  // Colliders are unbound before their body goes, so this only happens to fixtures we lost track of.
+  if (Collider2D* c = ColliderOf(fixture)) std::erase(c->fixtures_, fixture);
+}
+
+// ---- the step ------------------------------------------------------------------------------------------
+
+void PhysicsWorldImpl::Step(float dt) {
+  if (stepping_ || dt <= 0) return;
+  EnsureAdopted();
+  project_ = Engine::HasCurrent() ? &Engine::Current().project() : nullptr;
+  MakePendingJoints();
+  RefilterChangedLayers();
+  stepping_ = true;
+  BeginMoves(dt);
+  int n = std::max(1, settings_.subSteps);
+  float h = dt / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) world_.Step(h, settings_.velocityIterations, settings_.positionIterations);
+  world_.ClearForces();
+  EndMoves();
+  WriteBack();
+  TriggerPass();
+  stepping_ = false;
+  // A pair that touched, parted and touched again between sub-steps began once in this step.
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  for (const CollisionRecord& r : stepCollisions_) {
+    std::pair<uint64_t, uint64_t> key{std::min(r.orderA, r.orderB), std::max(r.orderA, r.orderB)};
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    readyCollisions_.push_back(r);
+  }
+  stepCollisions_.clear();
+}
+
+void PhysicsWorldImpl::RefilterChangedLayers() {
+  // GameObject::layer is a plain field: a changed layer is noticed here, before Box2D pairs shapes.
+  for (Collider2D* c : colliders_) {
+    int layer = c->gameObject()->layer;
+    if (layer == c->layer_) continue;
+    c->layer_ = layer;
+    for (b2Fixture* f : c->fixtures_) f->Refilter();
+  }
+}
+
+void PhysicsWorldImpl::BeginMoves(float dt) {
+  moves_.clear();
+  float invDt = 1.0f / dt;
+  for (Rigidbody2D* rb : movers_) {
+    rb->moveQueued_ = false;
+    b2Body* b = rb->body_;
+    if (!b || !b->IsEnabled()) continue;
+    b2Vec2 target = ToB2(rb->moveTarget_);
+    if (b->GetType() == b2_staticBody) {
+      b->SetTransform(target, b->GetAngle());
+      continue;
+    }
+    moves_.push_back({b, b->GetLinearVelocity(), b->GetGravityScale(), b->GetLinearDamping()});
+    // Gravity and drag would pull a dynamic body off its path; they are off for this step.
+    if (b->GetType() == b2_dynamicBody) {
+      b->SetGravityScale(0);
+      b->SetLinearDamping(0);
+    }
+    b->SetLinearVelocity(invDt * (target - b->GetPosition()));
+    b->SetAwake(true);
+  }
+  movers_.clear();
+}
+
+void PhysicsWorldImpl::EndMoves() {
+  for (const Move& m : moves_) {
+    m.body->SetLinearVelocity(m.velocity);
+    m.body->SetGravityScale(m.gravityScale);
+    m.body->SetLinearDamping(m.damping);
+  }
+  moves_.clear();
+}
+
+void PhysicsWorldImpl::WriteBack() {
+  if (!bodiesOrdered_) {
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const Rigidbody2D* a, const Rigidbody2D* b) { return a->depth_ < b->depth_; });
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->listIndex_ = i;
+    bodiesOrdered_ = true;
+  }
+  for (Rigidbody2D* rb : bodies_) {
+    const b2Body* b = rb->body_;
+    if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+    const b2Transform& xf = b->GetTransform();
+    if (xf.p.x == rb->lastX_ && xf.p.y == rb->lastY_ && xf.q.s == rb->lastSin_ && xf.q.c == rb->lastCos_) continue;
+    rb->lastX_ = xf.p.x;
+    rb->lastY_ = xf.p.y;
+    rb->lastSin_ = xf.q.s;
+    rb->lastCos_ = xf.q.c;
+    Transform* t = rb->transform();
+    Quaternion worldRotation = ZRotation(xf.q);
+    GameObject* parent = rb->gameObject()->parent();
+    if (!parent) {
+      t->SetLocalPoseSilently({xf.p.x, xf.p.y, t->localPosition().z}, worldRotation);
+    } else {
+      const Transform* pt = parent->transform();
+      Vector3 local = pt->InverseTransformPoint({xf.p.x, xf.p.y, t->position().z});
+      t->SetLocalPoseSilently(local, (pt->rotation().Inverse() * worldRotation).Normalized());
+    }
+  }
+}
+
+void PhysicsWorldImpl::TriggerPass() {
+  overlaps_.clear();
+  const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
+  bool matrix = settings_.triggersUseLayerMatrix && project_;
+  for (Collider2D* c : triggers_) {
+    b2Body* body = c->body_;
+    if (!body || !body->IsEnabled()) continue;
+    const b2Transform& xf = body->GetTransform();
+    for (b2Fixture* f : c->fixtures_) {
+      const b2Shape* shape = f->GetShape();
+      int children = shape->GetChildCount();
+      for (int child = 0; child < children; ++child) {
+        const b2AABB& box = f->GetAABB(child);
+        struct Query {
+          const b2BroadPhase& bp;
+          Collider2D* self;
+          b2Body* body;
+          const b2Shape* shape;
+          int child;
+          const b2Transform& xf;
+          const b2AABB& box;
+          bool matrix;
+          const Project* project;
+          std::vector<OverlapPair>& out;
+          bool QueryCallback(int32 proxyId) {
+            auto* proxy = static_cast<b2FixtureProxy*>(bp.GetUserData(proxyId));
+            b2Fixture* g = proxy->fixture;
+            b2Body* other = g->GetBody();
+            if (other == body) return true;  // shapes of one body never report each other
+            Collider2D* o = ColliderOf(g);
+            // Two triggers: the one made first reports the pair.
+            if (o->isTrigger_ && o->order_ < self->order_) return true;
+            if (!b2TestOverlap(box, proxy->aabb)) return true;
+            if (matrix && !project->LayersCollide(self->layer_, o->layer_)) return true;
+            if (!b2TestOverlap(shape, child, g->GetShape(), proxy->childIndex, xf, other->GetTransform())) return true;
+            Collider2D* first = self->order_ < o->order_ ? self : o;
+            Collider2D* second = first == self ? o : self;
+            out.push_back({first->order_, second->order_, first->instanceId(), second->instanceId()});
+            return true;
+          }
+        } query{bp, c, body, shape, child, xf, box, matrix, project_, overlaps_};
+        bp.Query(&query, box);
+      }
+    }
+  }
+  std::sort(overlaps_.begin(), overlaps_.end());
+  overlaps_.erase(std::unique(overlaps_.begin(), overlaps_.end()), overlaps_.end());
+  std::set_difference(overlaps_.begin(), overlaps_.end(), previousOverlaps_.begin(), previousOverlaps_.end(),
+                      std::back_inserter(readyTriggers_));
+  previousOverlaps_.swap(overlaps_);
+}
+
+void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
+  // Inside Box2D's step: only record. Triggers make no Box2D contacts (see ShouldCollide).
+  const b2Fixture* fa = contact->GetFixtureA();
+  const b2Fixture* fb = contact->GetFixtureB();
+  Collider2D* a = ColliderOf(fa);
+  Collider2D* b = ColliderOf(fb);
+  if (!a || !b) return;
+  CollisionRecord r;
+  r.a = a->instanceId();
+  r.b = b->instanceId();
+  r.orderA = a->order_;
+  r.orderB = b->order_;
+  b2WorldManifold wm;
+  contact->GetWorldManifold(&wm);
+  r.pointCount = contact->GetManifold()->pointCount;
+  for (int i = 0; i < r.pointCount && i < 2; ++i) r.points[i] = wm.points[i];
+  r.normal = wm.normal;
+  r.velocityA = fa->GetBody()->GetLinearVelocity();
+  r.velocityB = fb->GetBody()->GetLinearVelocity();
+  stepCollisions_.push_back(r);
+}
+
+bool PhysicsWorldImpl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
+  // Box2D's own 16-bit filter cannot hold 32 layers; the project's table decides instead.
+  if (fa->IsSensor() || fb->IsSensor()) return false;
+  const Collider2D* a = ColliderOf(fa);
+  const Collider2D* b = ColliderOf(fb);
+  if (!a || !b || !project_) return true;
+  return project_->LayersCollide(a->layer_, b->layer_);
+}
+
+// ---- events ----------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class Call>
+void SendToObject(GameObject* o, const char* hook, Call&& call) {
+  // By index: a handler may add components. Only enabled components of active objects hear it.
+  for (size_t i = 0; i < o->components().size(); ++i) {
+    Component* c = o->components()[i].get();
+    if (!c->isActiveAndEnabled()) continue;
+    try {
+      call(c);
+    } catch (const std::exception& e) {
+      Log::Error(c->TypeName() + "." + hook + " on '" + c->name() + "' failed: " + e.what());
+    }
+  }
+}
+
+Collider2D* ResolveCollider(ObjectId id) { return static_cast<Collider2D*>(Object::Resolve(id)); }
+
+}  // namespace
+
+void PhysicsWorldImpl::DeliverEvents() {
+  std::vector<CollisionRecord> collisions;
+  collisions.swap(readyCollisions_);
+  std::vector<OverlapPair> triggers;
+  triggers.swap(readyTriggers_);
+  auto make = [](Collider2D& self, Collider2D& other, const CollisionRecord& r, bool selfIsA) {
+    Collision2D c;
+    c.collider = &other;
+    c.otherCollider = &self;
+    c.gameObject = other.gameObject();
+    c.transform = other.transform();
+    c.rigidbody = other.attachedRigidbody();
+    c.otherRigidbody = self.attachedRigidbody();
+    b2Vec2 mine = selfIsA ? r.velocityA : r.velocityB;
+    b2Vec2 theirs = selfIsA ? r.velocityB : r.velocityA;
+    c.relativeVelocity = FromB2(theirs - mine);
+    c.contactCount = r.pointCount;
+    Vector2 normal = FromB2(selfIsA ? -r.normal : r.normal);
+    for (int i = 0; i < r.pointCount && i < 2; ++i) c.contacts[i] = {FromB2(r.points[i]), normal};
+    return c;
+  };
+  // Handlers may destroy or deactivate anything; every party is looked up again by id before a call.
+  for (const CollisionRecord& r : collisions) {
+    for (int side = 0; side < 2; ++side) {
+      Collider2D* a = ResolveCollider(r.a);
+      Collider2D* b = ResolveCollider(r.b);
+      if (!a || !b) break;
+      Collider2D& self = side == 0 ? *a : *b;
+      Collider2D& other = side == 0 ? *b : *a;
+      Collision2D col = make(self, other, r, side == 0);
+      SendToObject(self.gameObject(), "OnCollisionEnter2D", [&](Component* c) { c->OnCollisionEnter2D(col); });
+    }
+  }
+  for (const OverlapPair& p : triggers) {
+    for (int side = 0; side < 2; ++side) {
+      Collider2D* a = ResolveCollider(p.idA);
+      Collider2D* b = ResolveCollider(p.idB);
+      if (!a || !b) break;
+      Collider2D* self = side == 0 ? a : b;
+      Collider2D* other = side == 0 ? b : a;
+      SendToObject(self->gameObject(), "OnTriggerEnter2D", [&](Component* c) { c->OnTriggerEnter2D(other); });
+    }
+  }
+}
+
+// ---- queries ----------------------------------------------------------------------------------------
+
+void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out) {
+  out.clear();
+  EnsureAdopted();
+  b2Transform identity;
+  identity.SetIdentity();
+  b2AABB box;
+  shape.ComputeAABB(&box, identity, 0);
+  const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
+  struct Query {
+    const b2BroadPhase& bp;
+    const b2Shape& shape;
+    const b2Transform& identity;
+    const b2AABB& box;
+    LayerMask mask;
+    std::vector<Collider2D*>& out;
+    bool QueryCallback(int32 proxyId) {
+      auto* proxy = static_cast<b2FixtureProxy*>(bp.GetUserData(proxyId));
+      b2Fixture* g = proxy->fixture;
+      Collider2D* o = ColliderOf(g);
+      if (!o || !mask.Contains(o->gameObject()->layer)) return true;
+      if (!b2TestOverlap(box, proxy->aabb)) return true;
+      if (!b2TestOverlap(&shape, 0, g->GetShape(), proxy->childIndex, identity, g->GetBody()->GetTransform()))
+        return true;
+      out.push_back(o);
+      return true;
+    }
+  } query{bp, shape, identity, box, mask, out};
+  bp.Query(&query, box);
+  std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) { return a->order_ < b->order_; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+}  // namespace engine

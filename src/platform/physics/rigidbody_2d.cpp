@@ -1,0 +1,156 @@
+#include "platform/physics/rigidbody_2d.h"
+
+#include <algorithm>
+
+#include "platform/game_object.h"
+#include "platform/physics/world_impl.h"
+#include "platform/transform.h"
+
+namespace engine {
+
+void Rigidbody2D::Declare(Declaration<Rigidbody2D>& d) {
+  d.Field("bodyType", &Rigidbody2D::bodyType_)
+      .Field("mass", &Rigidbody2D::mass_)
+      .Field("gravityScale", &Rigidbody2D::gravityScale_)
+      .Field("drag", &Rigidbody2D::drag_)
+      .Field("angularDrag", &Rigidbody2D::angularDrag_)
+      .Field("freezeRotation", &Rigidbody2D::freezeRotation_)
+      .Field("simulated", &Rigidbody2D::simulated_);
+}
+
+Rigidbody2D::~Rigidbody2D() {
+  if (world_) world_->DestroyBody(*this, false);
+}
+
+void Rigidbody2D::Awake() {
+  if (!world_)
+    if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current()) w->EnsureBody(*this);
+}
+
+void Rigidbody2D::OnEnable() {
+  if (world_)
+    world_->SetBodyEnabled(*this, simulated_);
+  else if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current())
+    w->EnsureBody(*this);
+}
+
+void Rigidbody2D::OnDisable() {
+  if (world_) world_->SetBodyEnabled(*this, false);
+}
+
+void Rigidbody2D::OnDestroy() {
+  if (world_) world_->DestroyBody(*this, true);
+}
+
+void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
+  if (type == bodyType_) return;
+  bodyType_ = type;
+  if (world_) world_->ApplyType(*this);
+}
+
+void Rigidbody2D::SetMass(float mass) {
+  mass_ = std::max(mass, 1e-4f);
+  if (world_) world_->ApplyMass(*this);
+}
+
+void Rigidbody2D::SetGravityScale(float scale) {
+  gravityScale_ = scale;
+  if (body_) body_->SetGravityScale(scale);
+}
+
+void Rigidbody2D::SetDrag(float drag) {
+  drag_ = drag;
+  if (body_) body_->SetLinearDamping(drag);
+}
+
+void Rigidbody2D::SetAngularDrag(float drag) {
+  angularDrag_ = drag;
+  if (body_) body_->SetAngularDamping(drag);
+}
+
+void Rigidbody2D::SetFreezeRotation(bool value) {
+  freezeRotation_ = value;
+  if (!body_) return;
+  body_->SetFixedRotation(value);  // Box2D recomputes the mass from the shapes here
+  world_->ApplyMass(*this);
+}
+
+void Rigidbody2D::SetSimulated(bool value) {
+  simulated_ = value;
+  if (world_) world_->SetBodyEnabled(*this, value && isActiveAndEnabled());
+}
+
+Vector2 Rigidbody2D::velocity() const {
+  if (!body_) return velocity_;
+  b2Vec2 v = body_->GetLinearVelocity();
+  return {v.x, v.y};
+}
+
+void Rigidbody2D::SetVelocity(Vector2 v) {
+  velocity_ = v;
+  if (body_) body_->SetLinearVelocity({v.x, v.y});
+}
+
+float Rigidbody2D::angularVelocity() const {
+  return body_ ? body_->GetAngularVelocity() * Mathf::Rad2Deg : angularVelocity_;
+}
+
+void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
+  angularVelocity_ = degreesPerSecond;
+  if (body_) body_->SetAngularVelocity(degreesPerSecond * Mathf::Deg2Rad);
+}
+
+Vector2 Rigidbody2D::position() const {
+  if (!body_) return transform()->position();
+  b2Vec2 p = body_->GetPosition();
+  return {p.x, p.y};
+}
+
+float Rigidbody2D::rotation() const {
+  return body_ ? body_->GetAngle() * Mathf::Rad2Deg : transform()->rotation().zAngle();
+}
+
+void Rigidbody2D::SetPosition(Vector2 p) {
+  // Through the transform, which moves the body and everything that follows the object.
+  Transform* t = transform();
+  t->SetPosition({p.x, p.y, t->position().z});
+}
+
+void Rigidbody2D::SetRotation(float degrees) { transform()->SetRotation(Quaternion::Euler(0, 0, degrees)); }
+
+void Rigidbody2D::MovePosition(Vector2 target) {
+  if (!body_) {
+    SetPosition(target);
+    return;
+  }
+  moveTarget_ = target;
+  world_->QueueMove(*this);
+}
+
+void Rigidbody2D::AddForce(Vector2 force, ForceMode2D mode) {
+  if (!body_) return;
+  if (mode == ForceMode2D::Impulse)
+    body_->ApplyLinearImpulseToCenter({force.x, force.y}, true);
+  else
+    body_->ApplyForceToCenter({force.x, force.y}, true);
+}
+
+void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
+  if (!body_) return;
+  if (mode == ForceMode2D::Impulse)
+    body_->ApplyAngularImpulse(torque, true);
+  else
+    body_->ApplyTorque(torque, true);
+}
+
+bool Rigidbody2D::IsAwake() const { return body_ && body_->IsAwake(); }
+
+void Rigidbody2D::WakeUp() {
+  if (body_) body_->SetAwake(true);
+}
+
+void Rigidbody2D::Sleep() {
+  if (body_) body_->SetAwake(false);
+}
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#pragma once
+
+// The world's Box2D side, shared by the physics sources only: game headers never see Box2D.
+
+#include <box2d/box2d.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/collider_2d.h"
+#include "platform/physics/distance_joint_2d.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody_2d.h"
+
+namespace engine {
+
+class PhysicsWorldImpl;
+
+struct Pose2D {
+  b2Vec2 p{0, 0};
+  float angle = 0;  // radians
+};
+Pose2D PoseOf(const Transform& t);
+
+// One per object that physics follows: told when the object's (or an ancestor's) pose is written.
+class PoseNode final : public PoseListener {
+ public:
+  PoseNode(PhysicsWorldImpl& world, GameObject& object) : world(world), object(object) {}
+  void OnPoseWritten() override;
+
+  PhysicsWorldImpl& world;
+  GameObject& object;
+  Rigidbody2D* rigidbody = nullptr;   // this object's body
+  b2Body* staticBody = nullptr;       // for this object's colliders when no Rigidbody2D is above them
+  std::vector<Collider2D*> colliders; // this object's attached colliders, wherever their body is
+};
+
+// How a collider's local space maps into its body's frame (an affine map: scale, rotation, offset of
+// every transform between them). Also what decides whether a pose change needs new shapes.
+struct ShapeFrame {
+  b2Vec2 origin{0, 0}, ex{1, 0}, ey{0, 1};
+  static ShapeFrame Of(const Transform& collider, const Transform& bodyOwner);
+  b2Vec2 Map(Vector2 local) const { return origin + local.x * ex + local.y * ey; }
+  bool Near(const ShapeFrame& o) const;
+};
+
+// Builds a collider's fixtures: maps its local points into its body's frame and splits what Box2D
+// cannot take (concave or large polygons, degenerate pieces) into fixtures it can.
+class ShapeContext {
+ public:
+  ShapeContext(Collider2D& collider, const ShapeFrame& frame) : collider_(collider), frame_(frame) {}
+
+  void AddCircle(Vector2 centre, float radius);
+  void AddPolygon(std::span<const Vector2> points, Vector2 offset);
+  void AddEdges(std::span<const Vector2> points, Vector2 offset);
+
+  // Segments of `points` (moved by `offset`) that Box2D accepts, in the body's frame.
+  static void MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
+                       std::vector<std::array<b2Vec2, 2>>& out);
+
+ private:
+  void AddConvex(std::span<const b2Vec2> points);
+  void Create(const b2Shape& shape, float density);
+
+  Collider2D& collider_;
+  const ShapeFrame& frame_;
+};
+
+class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
+ public:
+  explicit PhysicsWorldImpl(const PhysicsSettings& settings);
+  ~PhysicsWorldImpl() override;
+
+  static PhysicsWorldImpl* Current();
+
+  const PhysicsSettings& settings() const { return settings_; }
+  void SetSettings(const PhysicsSettings& s);
+  void Step(float dt);
+  void DeliverEvents();
+  bool stepping() const { return stepping_; }
+  PhysicsStats stats() const;
+  b2World& world() { return world_; }
+
+  // ---- bodies ----
+  b2Body* EnsureBody(Rigidbody2D& rb);
+  void DestroyBody(Rigidbody2D& rb, bool objectAlive);
+  void SetBodyEnabled(Rigidbody2D& rb, bool enabled);
+  void ApplyType(Rigidbody2D& rb);
+  void ApplyMass(Rigidbody2D& rb);
+  void QueueMove(Rigidbody2D& rb);
+
+  // ---- colliders ----
+  void Attach(Collider2D& c);
+  void Detach(Collider2D& c, bool objectAlive);
+  void Rebuild(Collider2D& c);
+  void ApplyTrigger(Collider2D& c);
+  void ApplyMaterial(Collider2D& c);
+  // Rewrites an edge collider's segments in place when their number is unchanged; false otherwise.
+  bool UpdateEdgesInPlace(EdgeCollider2D& c);
+
+  // ---- joints ----
+  void RequestJoint(DistanceJoint2D& j);   // made before the next step
+  bool MakeJoint(DistanceJoint2D& j);      // at once; false when a body is missing (it stays pending)
+  void RemoveJoint(DistanceJoint2D& j);
+
+  // ---- queries ----
+  void Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out);
+
+  void PoseWritten(PoseNode& node);
+  void EnsureAdopted();
+
+ private:
+  friend class ShapeContext;
+
+  // b2ContactListener / b2ContactFilter / b2DestructionListener
+  void BeginContact(b2Contact* contact) override;
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+  void SayGoodbye(b2Joint* joint) override;
+  void SayGoodbye(b2Fixture* fixture) override;
+
+  bool Refuse(const char* what) const;
+  PoseNode& NodeFor(GameObject& o);
+  void ReleaseNodeIfEmpty(GameObject& o, bool objectAlive);
+  Rigidbody2D* RigidbodyFor(const Collider2D& c) const;
+  void Bind(Collider2D& c);
+  void Unbind(Collider2D& c);
+  void BuildFixtures(Collider2D& c);
+  void DestroyFixtures(Collider2D& c);
+  const Transform& BodyOwner(const Collider2D& c) const;
+  void Teleport(b2Body* body, const Pose2D& pose);
+  b2Body* Ground();
+
+  void MakePendingJoints();
+  void RefilterChangedLayers();
+  void BeginMoves(float dt);
+  void EndMoves();
+  void WriteBack();
+  void TriggerPass();
+
+  PhysicsSettings settings_;
+  b2World world_;
+  const Project* project_ = nullptr;
+  bool stepping_ = false;
+  uint64_t adoptedEpoch_ = UINT64_MAX;  // see EnsureAdopted
+
+  std::vector<Rigidbody2D*> bodies_;
+  bool bodiesOrdered_ = true;
+  std::vector<Collider2D*> colliders_;
+  std::vector<Collider2D*> triggers_;
+  std::vector<DistanceJoint2D*> joints_;
+  std::vector<DistanceJoint2D*> pendingJoints_;
+  std::vector<Rigidbody2D*> movers_;
+  std::unordered_map<const GameObject*, std::unique_ptr<PoseNode>> nodes_;
+  b2Body* ground_ = nullptr;
+
+  struct Move {
+    b2Body* body;
+    b2Vec2 velocity;
+    float gravityScale;
+    float damping;
+  };
+  std::vector<Move> moves_;
+
+  struct CollisionRecord {
+    ObjectId a, b;
+    uint64_t orderA = 0, orderB = 0;
+    int pointCount = 0;
+    std::array<b2Vec2, 2> points{};
+    b2Vec2 normal{0, 0};  // from a to b
+    b2Vec2 velocityA{0, 0}, velocityB{0, 0};
+  };
+  std::vector<CollisionRecord> stepCollisions_;   // begun during this step's sub-steps
+  std::vector<CollisionRecord> readyCollisions_;  // waiting for DeliverEvents
+
+  struct OverlapPair {
+    uint64_t a, b;  // creation orders, a < b
+    ObjectId idA, idB;
+    bool operator<(const OverlapPair& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const OverlapPair& o) const { return a == o.a && b == o.b; }
+  };
+  std::vector<OverlapPair> overlaps_, previousOverlaps_, readyTriggers_;
+
+  std::vector<Collider2D*> scratchColliders_;
+};
+
+}  // namespace engine

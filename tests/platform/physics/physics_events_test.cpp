@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_fixture.h"
+
+namespace {
+
+using namespace physics_testing;
+using engine::RigidbodyType2D;
+
+class PhysicsEventsTest : public PhysicsTest {
+ protected:
+  static bool NothingAt(Vector2 p) { return engine::Physics2D::OverlapCircleAll(p, 0.1f).empty(); }
+};
+
+// Box2D makes no contact between two bodies that are not dynamic, so these pairs come from the world's
+// own overlap pass. Each case: what moves in (kinematic, by MovePosition) and what waits there.
+struct TriggerCase {
+  const char* name;
+  bool moverTrigger;
+  RigidbodyType2D waiterType;  // Static without a Rigidbody2D is a plain collider
+  bool waiterHasBody;
+  bool waiterTrigger;
+};
+
+class TriggerPairs : public PhysicsEventsTest, public testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(TriggerPairs, EnterFiresOnceOnBothObjectsPerOverlap) {
+  const TriggerCase& tc = GetParam();
+  GameObject* mover = Object("mover", {-3, 0});
+  Body(mover, RigidbodyType2D::Kinematic);
+  Circle(mover, 0.5f, tc.moverTrigger);
+  GameObject* waiter = Object("waiter", {0, 0});
+  if (tc.waiterHasBody) Body(waiter, tc.waiterType);
+  Box(waiter, {1, 1}, tc.waiterTrigger);
+  auto* moverLog = Log(mover);
+  auto* waiterLog = Log(waiter);
+  auto* rb = mover->GetComponent<engine::Rigidbody2D>();
+
+  for (float x : {-2.0f, -1.0f, -0.5f, 0.0f, 0.5f}) {  // in at -0.5, stays in
+    rb->MovePosition({x, 0});
+    Steps(1);
+  }
+  EXPECT_EQ(moverLog->events, std::vector<std::string>{"trigger:waiter"});
+  EXPECT_EQ(waiterLog->events, std::vector<std::string>{"trigger:mover"});
+
+  rb->MovePosition({3, 0});  // out
+  Steps(1);
+  rb->MovePosition({0, 0});  // and in again
+  Steps(1);
+  EXPECT_EQ(moverLog->events, (std::vector<std::string>{"trigger:waiter", "trigger:waiter"}));
+  EXPECT_TRUE(moverLog->collisions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BodyTypes, TriggerPairs,
+    testing::Values(TriggerCase{"KinematicTriggerOverPlainCollider", true, RigidbodyType2D::Static, false, false},
+                    TriggerCase{"KinematicTriggerOverStaticBody", true, RigidbodyType2D::Static, true, false},
+                    TriggerCase{"KinematicSolidOverStaticTrigger", false, RigidbodyType2D::Static, true, true},
+                    TriggerCase{"TwoTriggers", true, RigidbodyType2D::Static, false, true},
+                    TriggerCase{"KinematicTriggerOverKinematicBody", true, RigidbodyType2D::Kinematic, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsEventsTest, FallingBallReportsCollisionToBothSidesWithContactDetails) {
+  GameObject* floor = Floor();
+  GameObject* ball = Ball("ball", {0, 1});
+  auto* ballLog = Log(ball);
+  auto* floorLog = Log(floor);
+  Steps(50);
+
+  ASSERT_EQ(ballLog->events, std::vector<std::string>{"collision:floor"});
+  ASSERT_EQ(floorLog->events, std::vector<std::string>{"collision:ball"});
+  const Collision2D& mine = ballLog->collisions[0];
+  EXPECT_EQ(mine.collider->gameObject(), floor);
+  EXPECT_EQ(mine.otherCollider->gameObject(), ball);
+  EXPECT_EQ(mine.rigidbody, nullptr);  // the floor has no Rigidbody2D
+  EXPECT_EQ(mine.otherRigidbody, ball->GetComponent<engine::Rigidbody2D>());
+  ASSERT_GE(mine.contactCount, 1);
+  EXPECT_NEAR(mine.GetContact(0).point.y, 0, 0.02);
+  EXPECT_NEAR(mine.GetContact(0).normal.y, 1, 1e-3);                   // pushes the ball up
+  EXPECT_GT(mine.relativeVelocity.y, 3);                               // the floor comes up at the ball
+  EXPECT_NEAR(floorLog->collisions[0].GetContact(0).normal.y, -1, 1e-3);
+  EXPECT_NEAR(floorLog->collisions[0].relativeVelocity.y, -mine.relativeVelocity.y, 1e-4);
+  // Resting on the floor is one touch, not one per step.
+  Steps(20);
+  EXPECT_EQ(ballLog->events.size(), 1u);
+}
+
+TEST_F(PhysicsEventsTest, TriggersMakeNoCollisionAndSolidPairsNeedADynamicBody) {
+  GameObject* floor = Floor();
+  GameObject* sensor = Object("sensor", {0, 0.5f});
+  Box(sensor, {2, 0.2f}, true);
+  GameObject* ball = Ball("ball", {0, 1.5f});
+  GameObject* kinematic = Object("kinematic", {5, 0.2f});
+  Body(kinematic, RigidbodyType2D::Kinematic);
+  Circle(kinematic, 0.5f);  // overlaps the floor: kinematic against static makes no collision
+  auto* ballLog = Log(ball);
+  auto* kinematicLog = Log(kinematic);
+  Log(floor);
+  Steps(60);
+  EXPECT_EQ(ballLog->events, (std::vector<std::string>{"trigger:sensor", "collision:floor"}));
+  EXPECT_TRUE(kinematicLog->events.empty());
+}
+
+TEST_F(PhysicsEventsTest, LayersThatDoNotCollidePassThroughAndReportNothing) {
+  engine_->mutableProject().SetLayersCollide(8, 9, false);
+  GameObject* floor = Floor();
+  floor->layer = 8;
+  GameObject* sensor = Object("sensor", {0, -3});
+  Box(sensor, {2, 0.5f}, true);
+  sensor->layer = 8;
+  GameObject* ball = Ball("ball", {0, 1});
+  ball->layer = 9;
+  auto* ballLog = Log(ball);
+  Steps(60);
+  EXPECT_LT(ball->transform()->position().y, -3.5f);
+  EXPECT_TRUE(ballLog->events.empty());
+
+  // The layer is a plain field: a change is picked up at the next step, for solids and triggers alike.
+  ball->transform()->SetPosition({0, 1});
+  ball->GetComponent<engine::Rigidbody2D>()->SetVelocity({0, 0});
+  ball->layer = 0;
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, 0.25f, 0.02f);
+  EXPECT_EQ(ballLog->events, std::vector<std::string>{"collision:floor"});
+}
+
+TEST_F(PhysicsEventsTest, ShapesOfOneBodyNeverReportEachOther) {
+  GameObject* parent = Object("parent", {0, 0});
+  Body(parent, RigidbodyType2D::Kinematic);
+  Circle(parent, 0.5f, true);
+  GameObject* child = Object("child", {0.2f, 0}, parent->transform());
+  Circle(child, 0.5f, true);
+  GameObject* bare = Object("bare", {10, 0});  // one object, two colliders, one static body
+  Circle(bare, 0.5f, true);
+  Box(bare, {1, 1});
+  auto* parentLog = Log(parent);
+  auto* childLog = Log(child);
+  auto* bareLog = Log(bare);
+  Steps(3);
+  EXPECT_TRUE(parentLog->events.empty());
+  EXPECT_TRUE(childLog->events.empty());
+  EXPECT_TRUE(bareLog->events.empty());
+}
+
+TEST_F(PhysicsEventsTest, EventsComeAfterTheStepWhenTheWorldMayChange) {
+  Floor();
+  GameObject* ball = Ball("ball", {0, 1});
+  auto* log = Log(ball);
+  GameObject* spawned = nullptr;
+  log->onCollision = [&](const Collision2D&) {
+    EXPECT_FALSE(world_.isStepping());
+    spawned = Ball("spawned", {5, 1});  // bodies may be made and joined here
+    auto* j = spawned->AddComponent<engine::DistanceJoint2D>();
+    j->SetConnectedBody(ball->GetComponent<engine::Rigidbody2D>());
+    EXPECT_TRUE(j->hasJoint());
+  };
+  Steps(50);
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_FALSE(LogContains("refused"));
+}
+
+TEST_F(PhysicsEventsTest, DestroyingOrDeactivatingDuringDeliveryIsSafe) {
+  // Four balls land on one floor in the same step. The floor's handler destroys one, switches another
+  // off (its shapes leave the world in the middle of delivery) and destroys the joint between the
+  // other two; every later record of the batch must still be safe to deliver.
+  GameObject* floor = Floor();
+  GameObject* a = Ball("a", {-3, 0.3f});
+  GameObject* b = Ball("b", {-1, 0.3f});
+  GameObject* c = Ball("c", {1, 0.3f});
+  GameObject* d = Ball("d", {2, 0.3f});
+  auto* joint = c->AddComponent<engine::DistanceJoint2D>();
+  joint->SetConnectedBody(d->GetComponent<engine::Rigidbody2D>());
+  auto* floorLog = Log(floor);
+  auto* bLog = Log(b);
+  floorLog->onCollision = [&](const Collision2D& col) {
+    if (col.gameObject == a) {
+      engine::Destroy(a);
+      engine::Destroy(joint);
+    }
+    if (col.gameObject == b) b->SetActive(false);
+  };
+  Steps(5);
+  ASSERT_EQ(floorLog->events.size(), 4u);
+  size_t heardByB = bLog->events.size();  // 0 or 1, by which side Box2D names first
+  EXPECT_LE(heardByB, 1u);
+  EXPECT_EQ(engine_->FindByPath("a"), nullptr);
+  EXPECT_EQ(c->GetComponent<engine::DistanceJoint2D>(), nullptr);
+  EXPECT_EQ(world_.stats().joints, 0);
+  EXPECT_TRUE(NothingAt({-1, 0.25f}));
+
+  b->SetActive(true);  // back in the world where it was, resting on the floor
+  Steps(30);
+  EXPECT_NEAR(b->transform()->position().y, 0.25f, 0.02f);
+  EXPECT_NEAR(c->transform()->position().y, 0.25f, 0.02f);
+}
+
+TEST_F(PhysicsEventsTest, AHandlerThatThrowsIsLoggedAndOthersStillHear) {
+  Floor();
+  GameObject* ball = Ball("ball", {0, 0.5f});
+  auto* first = Log(ball);
+  auto* second = Log(ball);
+  first->onCollision = [](const Collision2D&) { throw std::runtime_error("boom"); };
+  Steps(30);
+  EXPECT_EQ(second->events.size(), 1u);
+  EXPECT_TRUE(LogContains("OnCollisionEnter2D on 'ball' failed: boom"));
+}
+
+}  // namespace

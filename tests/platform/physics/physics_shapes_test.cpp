@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics_fixture.h"
+
+namespace {
+
+using namespace physics_testing;
+using engine::EdgeCollider2D;
+using engine::LayerMask;
+using engine::PolygonCollider2D;
+using engine::Quaternion;
+using engine::RigidbodyType2D;
+using engine::Physics2D::OverlapCircle;
+using engine::Physics2D::OverlapCircleAll;
+using engine::Physics2D::OverlapPointAll;
+
+class PhysicsShapesTest : public PhysicsTest {};
+
+TEST_F(PhysicsShapesTest, OverlapCircleSeesRealShapesByMaskInCreationOrder) {
+  GameObject* late = Object("late", {1.2f, 0});  // made first, so it comes first
+  GameObject* box = Object("box", {0.9f, 0.9f});
+  Box(box, {0.2f, 0.2f});  // inside the circle's bounding square, outside the circle
+  GameObject* ball = Object("ball", {0, 0});
+  Body(ball, RigidbodyType2D::Kinematic);
+  Circle(ball, 0.3f);
+  GameObject* sensor = Object("sensor", {0.5f, 0});
+  Circle(sensor, 0.3f, true);
+  GameObject* off = Object("off", {0, 0});
+  Circle(off, 1)->SetEnabled(false);
+  GameObject* hidden = Object("hidden", {0, 0});
+  Circle(hidden, 1);
+  hidden->SetActive(false);
+  Circle(late, 0.3f);
+  late->layer = 8;
+
+  EXPECT_EQ(Names(OverlapCircleAll({0, 0}, 1)), (std::vector<std::string>{"ball", "sensor", "late"}));
+  EXPECT_EQ(Names(OverlapCircleAll({0, 0}, 1, LayerMask{1u << 8})), std::vector<std::string>{"late"});
+  EXPECT_EQ(Names(OverlapCircleAll({0, 0}, 1, LayerMask{1u})), (std::vector<std::string>{"ball", "sensor"}));
+  EXPECT_EQ(OverlapCircle({0, 0}, 1)->gameObject(), ball);
+  EXPECT_EQ(OverlapCircle({0, 0}, 1, LayerMask{1u << 9}), nullptr);
+  ball->layer = 2;  // Ignore Raycast is left out by default
+  EXPECT_EQ(Names(OverlapCircleAll({0, 0}, 1)), (std::vector<std::string>{"sensor", "late"}));
+  EXPECT_EQ(Names(OverlapCircleAll({0, 0}, 1, engine::Physics2D::AllLayers)),
+            (std::vector<std::string>{"ball", "sensor", "late"}));
+}
+
+TEST_F(PhysicsShapesTest, ShapesFollowScaleRotationAndOffsetOfTheirTransforms) {
+  GameObject* parent = Object("parent", {10, 0});
+  parent->transform()->SetRotation(Quaternion::Euler(0, 0, 90));
+  parent->transform()->SetLocalScale({2, 2, 1});
+  GameObject* o = Object("o", {0, 0}, parent->transform());
+  o->transform()->SetLocalPosition({1, 0, 0});  // world (10, 2)
+  o->transform()->SetLocalScale({2, 0.5f, 1});  // total scale 4 along the parent's y, 1 along its x
+  auto* box = Box(o, {1, 1});
+  box->SetOffset({0.25f, 0});  // world (10, 3)
+  // The box is 4 long in world y (along the rotated local x) and 1 wide in world x.
+  EXPECT_TRUE(box->OverlapPoint({10, 4.9f}));
+  EXPECT_TRUE(box->OverlapPoint({10.45f, 3}));
+  EXPECT_FALSE(box->OverlapPoint({10, 5.1f}));
+  EXPECT_FALSE(box->OverlapPoint({10.6f, 3}));
+
+  auto* edge = o->AddComponent<EdgeCollider2D>();
+  edge->SetPoints({{0, 0}, {0, 1}});  // local y is world -x, scaled by 1: from (10, 2) to (9, 2)
+  EXPECT_EQ(OverlapCircleAll({9.2f, 2}, 0.05f), std::vector<Collider2D*>{edge});
+  EXPECT_TRUE(OverlapCircleAll({9.2f, 2.2f}, 0.05f).empty());
+
+  auto* circle = Circle(Object("round", {10, 0}, parent->transform()), 0.5f);
+  EXPECT_TRUE(circle->OverlapPoint({10.99f, 0}));  // radius scaled by 2
+  EXPECT_FALSE(circle->OverlapPoint({11.1f, 0}));
+}
+
+TEST_F(PhysicsShapesTest, PolygonsOfAnyOutlineAreSplitIntoWhatBox2DTakes) {
+  auto* poly = Object("l", {0, 0})->AddComponent<PolygonCollider2D>();
+  // An L: concave, six corners.
+  poly->SetPoints({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+  EXPECT_TRUE(poly->OverlapPoint({1.5f, 0.5f}));
+  EXPECT_TRUE(poly->OverlapPoint({0.5f, 1.5f}));
+  EXPECT_FALSE(poly->OverlapPoint({1.5f, 1.5f}));
+
+  std::vector<Vector2> circle;  // convex with more corners than one Box2D polygon holds
+  for (int i = 0; i < 20; ++i) {
+    float a = i * 2 * engine::Mathf::PI / 20;
+    circle.push_back({std::cos(a), std::sin(a)});
+  }
+  poly->SetPoints(circle);
+  EXPECT_GT(poly->shapeCount(), 1);
+  EXPECT_TRUE(poly->OverlapPoint({0.9f, 0.1f}));
+  EXPECT_TRUE(poly->OverlapPoint({-0.6f, -0.6f}));
+  EXPECT_FALSE(poly->OverlapPoint({0.8f, 0.8f}));
+
+  // Clockwise points, repeated points and slivers are taken or quietly dropped, never handed to Box2D.
+  poly->SetPoints({{0, 2}, {1, 2}, {1, 2}, {1, 0}, {0, 0}});
+  EXPECT_TRUE(poly->OverlapPoint({0.5f, 1}));
+  poly->SetPoints({{0, 0}, {1, 0}, {2, 0}});
+  EXPECT_EQ(poly->shapeCount(), 0);
+  poly->SetPoints({{0, 0}, {1, 0}});
+  EXPECT_EQ(poly->shapeCount(), 0);
+  poly->SetPoints({});
+  EXPECT_EQ(poly->shapeCount(), 0);
+  EXPECT_EQ(Object("flat", {0, 0})->AddComponent<engine::BoxCollider2D>()->shapeCount(), 1);
+}
+
+TEST_F(PhysicsShapesTest, TriggerAndEnabledSwitchesTakeEffectAtOnce) {
+  GameObject* floor = Floor();
+  auto* floorBox = floor->GetComponent<engine::BoxCollider2D>();
+  GameObject* ball = Ball("ball", {0, 0.3f});
+  auto* log = Log(ball);
+  Steps(30);
+  ASSERT_NEAR(ball->transform()->position().y, 0.25f, 0.02f);
+
+  floorBox->SetIsTrigger(true);  // the resting ball is no longer held up, and it is told
+  Steps(20);
+  EXPECT_LT(ball->transform()->position().y, 0);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"collision:floor", "trigger:floor"}));
+
+  floorBox->SetIsTrigger(false);
+  floorBox->SetEnabled(false);
+  ball->transform()->SetPosition({0, 0.3f});
+  Steps(20);
+  EXPECT_LT(ball->transform()->position().y, 0);  // a disabled collider holds nothing up
+  floorBox->SetEnabled(true);
+  ball->transform()->SetPosition({0, 0.3f});
+  ball->GetComponent<engine::Rigidbody2D>()->SetVelocity({0, 0});
+  Steps(30);
+  EXPECT_NEAR(ball->transform()->position().y, 0.25f, 0.02f);
+}
+
+TEST_F(PhysicsShapesTest, RewrittenEdgesMoveInPlaceAndWakeWhatRestsOnThem) {
+  GameObject* line = Object("line", {0, 0});
+  auto* edge = line->AddComponent<EdgeCollider2D>();
+  edge->SetPoints({{-2, 0}, {2, 0}});
+  GameObject* ball = Ball("ball", {0, 0.3f});
+  Steps(120);
+  ASSERT_NEAR(ball->transform()->position().y, 0.25f, 0.02f);
+  ASSERT_FALSE(ball->GetComponent<engine::Rigidbody2D>()->IsAwake());
+
+  edge->SetPoints({{-2, -1}, {2, -1}});  // same segment count: updated in place
+  EXPECT_EQ(edge->shapeCount(), 1);
+  EXPECT_TRUE(OverlapCircleAll({0, 0}, 0.05f).empty() ||
+              Names(OverlapCircleAll({0, 0}, 0.05f)) == std::vector<std::string>{"ball"});
+  EXPECT_EQ(Names(OverlapCircleAll({1, -1}, 0.05f)), std::vector<std::string>{"line"});
+  Steps(60);
+  EXPECT_NEAR(ball->transform()->position().y, -0.75f, 0.02f);
+
+  edge->SetPoints({{-2, -1}, {0, -2}, {2, -1}});  // a different count: rebuilt
+  EXPECT_EQ(edge->shapeCount(), 2);
+  EXPECT_EQ(Names(OverlapCircleAll({-1, -1.5f}, 0.05f)), std::vector<std::string>{"line"});
+  edge->SetPoints({{1, 1}, {1, 1}});
+  EXPECT_EQ(edge->shapeCount(), 0);
+  Steps(1);
+}
+
+}  // namespace
