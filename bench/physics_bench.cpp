@@ -59,9 +59,18 @@ std::vector<Walk> Walks() {
 
 Vector2 HazardAt(int i) { return {-5.0f + 0.6f * static_cast<float>(i), 73}; }
 
+// Counts the trigger enters a walker hears (each begun pair is heard by its walker, or by both walkers).
+class EnterCounter : public engine::Component {
+ public:
+  int64_t* total = nullptr;
+  void OnTriggerEnter2D(engine::Collider2D*) override { ++*total; }
+};
+
 struct LayerWorld {
-  explicit LayerWorld(const engine::PhysicsSettings& s) : stage(s) {
+  LayerWorld(const engine::PhysicsSettings& s, bool awake) : stage(s) {
     scene = BuildLayer(Lattice(20, 25, false, Order::Shuffled, 2));
+    if (awake)
+      for (auto* rb : scene.bodies) rb->SetSleepMode(engine::RigidbodySleepMode2D::NeverSleep);
     for (int i = 0; i < kHazards; ++i) {
       engine::GameObject* h = engine::CreateGameObject("hazard");
       h->transform()->SetPosition(HazardAt(i));
@@ -76,6 +85,7 @@ struct LayerWorld {
       auto* c = o->AddComponent<engine::CircleCollider2D>();
       c->SetRadius(0.3f);
       c->SetIsTrigger(true);
+      o->AddComponent<EnterCounter>()->total = &heard;
       walkers.push_back(rb);
     }
   }
@@ -84,17 +94,25 @@ struct LayerWorld {
     for (size_t i = 0; i < walkers.size(); ++i) walkers[i]->MovePosition(walks[i].At(t));
     stage.Step(kDt);
   }
+  int AwakeBalls() const {
+    int n = 0;
+    for (auto* rb : scene.bodies) n += rb->IsAwake();
+    return n;
+  }
   Stage stage;
   LayerScene scene;
   std::vector<Walk> walks;
   std::vector<engine::Rigidbody2D*> walkers;
   float t = 0;
+  int64_t heard = 0;  // trigger enters heard by walkers (a walker pair is heard twice)
 };
 
 struct RawWorld {
-  explicit RawWorld(const engine::PhysicsSettings& s) : settings(s), world(b2Vec2(s.gravity.x, s.gravity.y)) {
+  RawWorld(const engine::PhysicsSettings& s, bool awake) : settings(s), world(b2Vec2(s.gravity.x, s.gravity.y)) {
     world.SetAutoClearForces(false);
     scene = BuildRaw(world, Lattice(20, 25, false, Order::Shuffled, 2));
+    if (awake)
+      for (b2Body* b : scene.balls) b->SetSleepingAllowed(false);
     for (int i = 0; i < kHazards; ++i) {
       b2BodyDef def;
       def.position.Set(HazardAt(i).x, HazardAt(i).y);
@@ -167,7 +185,13 @@ struct RawWorld {
     current.erase(std::unique(current.begin(), current.end()), current.end());
     begun.clear();
     std::set_difference(current.begin(), current.end(), previous.begin(), previous.end(), std::back_inserter(begun));
+    begunTotal += static_cast<int64_t>(begun.size());
     previous.swap(current);
+  }
+  int AwakeBalls() const {
+    int n = 0;
+    for (const b2Body* b : scene.balls) n += b->IsAwake();
+    return n;
   }
 
   engine::PhysicsSettings settings;
@@ -177,31 +201,40 @@ struct RawWorld {
   std::vector<b2Fixture*> walkers;
   std::vector<std::pair<const void*, const void*>> current, previous, begun;
   float t = 0;
+  int64_t begunTotal = 0;
 };
 
-constexpr int kWarmUp = 100;
+// Awake: the lattice never sleeps (a structure being built or shaken). Settled: stepped until every
+// ball sleeps, as a finished structure does; the walkers and the overlap pass still run.
+template <class World>
+void WarmUp(World& w, bool awake) {
+  for (int i = 0; i < 100; ++i) w.Step();
+  for (int i = 0; i < 5000 && !awake && w.AwakeBalls() > 0; ++i) w.Step();
+}
 
 void SceneRaw(benchmark::State& state) {
-  RawWorld w(Settings());
-  for (int i = 0; i < kWarmUp; ++i) w.Step();
+  bool awake = state.range(0) != 0;
+  RawWorld w(Settings(), awake);
+  WarmUp(w, awake);
   for (auto _ : state) w.Step();
-  state.counters["begun_last"] = static_cast<double>(w.begun.size());
+  state.counters["awake_balls"] = w.AwakeBalls();
 }
 
 void SceneLayer(benchmark::State& state) {
-  LayerWorld w(Settings());
-  for (int i = 0; i < kWarmUp; ++i) w.Step();
+  bool awake = state.range(0) != 0;
+  LayerWorld w(Settings(), awake);
+  WarmUp(w, awake);
   for (auto _ : state) w.Step();
+  state.counters["awake_balls"] = w.AwakeBalls();
   state.counters["worst_stretch_pct"] = w.scene.WorstStretch() * 100;
 }
 
 void SceneRatio(benchmark::State& state) {
-  RawWorld raw(Settings());
-  LayerWorld layer(Settings());
-  for (int i = 0; i < kWarmUp; ++i) {
-    raw.Step();
-    layer.Step();
-  }
+  bool awake = state.range(0) != 0;
+  RawWorld raw(Settings(), awake);
+  LayerWorld layer(Settings(), awake);
+  WarmUp(raw, awake);
+  WarmUp(layer, awake);
   double rawSeconds = 0, layerSeconds = 0;
   int64_t steps = 0;
   for (auto _ : state) {
@@ -215,19 +248,18 @@ void SceneRatio(benchmark::State& state) {
     layerSeconds += std::chrono::duration<double>(t2 - t1).count();
     steps += 10;
   }
-  int rawAwake = 0, layerAwake = 0;
-  for (b2Body* b : raw.scene.balls) rawAwake += b->IsAwake();
-  for (auto* rb : layer.scene.bodies) layerAwake += rb->IsAwake();
   state.counters["raw_ms"] = rawSeconds * 1000 / static_cast<double>(steps);
   state.counters["layer_ms"] = layerSeconds * 1000 / static_cast<double>(steps);
   state.counters["ratio"] = layerSeconds / rawSeconds;
-  state.counters["awake_raw"] = rawAwake;
-  state.counters["awake_layer"] = layerAwake;
+  state.counters["awake_raw"] = raw.AwakeBalls();
+  state.counters["awake_layer"] = layer.AwakeBalls();
+  state.counters["begun_raw"] = static_cast<double>(raw.begunTotal);
+  state.counters["heard_layer"] = static_cast<double>(layer.heard);
 }
 
-BENCHMARK(SceneRaw)->Name("Scene/Raw")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(SceneLayer)->Name("Scene/Layer")->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(SceneRatio)->Name("Scene/Ratio")->Unit(benchmark::kMillisecond)->MinTime(6);
+BENCHMARK(SceneRaw)->Name("Scene/Raw")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(SceneLayer)->Name("Scene/Layer")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(SceneRatio)->Name("Scene/Ratio")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(6);
 
 // ---- edge rewrites ---------------------------------------------------------------------------------------
 

@@ -40,6 +40,11 @@ class SoundManager : public engine::Component {
   void FailedSound();
   void BG();
   engine::Coroutine ResetPitch();
+
+ private:
+  // A one-off sound at the camera's position, through a source that ends with the clip.
+  void PlayAtCamera(const std::string& clip, float volume);
+  bool reportedMissingCamera_ = false;
 };
 
 }  // namespace goo

@@ -1,5 +1,9 @@
 #include "camera/camera_controller.h"
 
+#include <algorithm>
+
+#include "platform/services/application.h"
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -20,28 +24,115 @@ void CameraController::Declare(engine::Declaration<CameraController>& d) {
       .Field("selectedPoint", &CameraController::selectedPoint)
       .Field("pointMovement", &CameraController::pointMovement)
       .Field("screenWidth", &CameraController::screenWidth)
-      .Field("screenHeight", &CameraController::screenHeight);
+      .Field("screenHeight", &CameraController::screenHeight)
+      .Method("panControl", &CameraController::panControl)
+      .Method("cameraClamp", &CameraController::cameraClamp)
+      .Method("TranslateOnScreenBound", &CameraController::TranslateOnScreenBound);
 }
 
-CameraController::CameraController() {}
+CameraController::CameraController()
+    : screenWidth(static_cast<float>(engine::Screen::width())),
+      screenHeight(static_cast<float>(engine::Screen::height())) {}
 
 void CameraController::Start() {
+  if (!cam) cam = engine::Camera::main();
+  if (!cam)
+    engine::Log::Error("CameraController on '" + gameObject()->name +
+                       "': no camera, pointer presses are not routed");
+  // The pointer already reports a single primary touch; further fingers only raise the touch count,
+  // which the frame step refuses, so there is no multi-touch mode to switch off here.
+}
+
+bool CameraController::PointerIsRoutable() const {
+  if (engine::Application::isEditor()) return true;
+  const int touches = engine::Input::touchCount();
+  if (touches == 1) return true;
+  // A finger, or the desktop mouse button, counts as a touch only while it is down, so the frame that
+  // lifts it reports none. That release still ends the single touch that made the press, and must
+  // reach the held ball; without it a ball could never be dropped.
+  return touches == 0 && engine::Pointer::Instance().up(0);
 }
 
 void CameraController::Update() {
+  if (!GameManager::IsStarted() || !PointerIsRoutable()) return;
+  if (panningEnabled) panControl();
+  if (clampCamera) cameraClamp();
+  if (engine::Input::GetMouseButtonUp(0) && pointMovement) {
+    PointMovement* held = pointMovement;
+    pointMovement = nullptr;
+    held->OnBallReleased();
+  }
 }
 
 void CameraController::panControl() {
+  const float dx = engine::Input::GetAxis("Mouse X") * panSpeed;
+  const float dy = engine::Input::GetAxis("Mouse Y") * panSpeed;
+  if (engine::Input::GetMouseButtonDown(0)) {
+    if (pointMovement && pointMovement->canMove) {
+      // The release of this ball came while the pointer was not ours (a pause, a second finger). It
+      // still follows the pointer, so this press carries it on and the next release drops it.
+      canDrag = false;
+    } else {
+      canDrag = CastRay();
+    }
+  } else if (engine::Input::GetMouseButton(0) && canDrag) {
+    engine::Transform* t = transform();
+    t->Translate(t->TransformDirection({dx, dy, 0}));
+  } else if (engine::Input::GetMouseButtonUp(0)) {
+    selectedPoint = nullptr;
+  }
+  if (selectedPoint) TranslateOnScreenBound();
 }
 
 void CameraController::cameraClamp() {
+  engine::Transform* t = transform();
+  engine::Vector3 p = t->position();
+  p.x = std::clamp(p.x, std::min(cameraMinX, cameraMaxX), std::max(cameraMinX, cameraMaxX));
+  p.y = std::clamp(p.y, std::min(cameraMinY, cameraMaxY), std::max(cameraMinY, cameraMaxY));
+  t->SetPosition(p);
 }
 
 bool CameraController::CastRay() {
-  return false;
+  selectedPoint = nullptr;
+  pointMovement = nullptr;
+  engine::Camera* camera = cam;
+  if (!camera) return true;
+  const engine::Vector3 world = camera->ScreenToWorldPoint(engine::Input::mousePosition());
+  const std::vector<engine::Collider2D*> found =
+      engine::Physics2D::OverlapCircleAll({world.x, world.y}, 0.5f, engine::Physics2D::DefaultRaycastLayers);
+  for (engine::Collider2D* collider : found) {
+    PointMovement* movement = collider->gameObject()->GetComponent<PointMovement>();
+    if (!movement) continue;
+    Point* ball = movement->point ? movement->point.Get() : collider->gameObject()->GetComponent<Point>();
+    if (ball && (ball->pointState == Point::PointState::MoveableJoint ||
+                 ball->pointState == Point::PointState::None)) {
+      selectedPoint = movement->transform();
+      pointMovement = movement;
+      movement->OnBallPressed();
+      return false;
+    }
+    pointMovement = nullptr;
+  }
+  return true;
 }
 
 void CameraController::TranslateOnScreenBound() {
+  engine::Camera* camera = cam;
+  engine::Transform* ball = selectedPoint;
+  if (!camera || !ball) return;
+  const engine::Vector3 screen = camera->WorldToScreenPoint(ball->position());
+  engine::Transform* t = transform();
+  // A fixed step per frame, not scaled by frame time: the scroll speed is tuned in frames.
+  if (screen.x < boundX) {
+    t->Translate(t->TransformDirection({-translateSpeed, 0, 0}));
+  } else if (screen.x > screenWidth - boundX) {
+    t->Translate(t->TransformDirection({translateSpeed, 0, 0}));
+  }
+  if (screen.y < boundY) {
+    t->Translate(t->TransformDirection({0, -translateSpeed, 0}));
+  } else if (screen.y > screenHeight - boundY) {
+    t->Translate(t->TransformDirection({0, translateSpeed, 0}));
+  }
 }
 
 void CameraDrag::Declare(engine::Declaration<CameraDrag>& d) {
@@ -49,9 +140,29 @@ void CameraDrag::Declare(engine::Declaration<CameraDrag>& d) {
 }
 
 void CameraDrag::Start() {
+  if (engine::Camera* main = engine::Camera::main()) {
+    ResetCamera = main->transform()->position();
+  } else {
+    engine::Log::Error("CameraDrag on '" + gameObject()->name + "': no main camera at start");
+  }
 }
 
 void CameraDrag::LateUpdate() {
+  engine::Camera* main = engine::Camera::main();
+  if (!main) return;
+  engine::Transform* t = main->transform();
+  if (engine::Input::GetMouseButton(0)) {
+    const engine::Vector3 pointer = main->ScreenToWorldPoint(engine::Input::mousePosition());
+    Diference = pointer - t->position();
+    if (!Drag) {
+      Drag = true;
+      Origin = pointer;
+    }
+    t->SetPosition(Origin - Diference);
+  } else {
+    Drag = false;
+  }
+  if (engine::Input::GetMouseButton(1)) t->SetPosition(ResetCamera);
 }
 
 }  // namespace goo

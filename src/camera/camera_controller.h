@@ -37,6 +37,10 @@ class CameraController : public engine::Component {
   void cameraClamp();
   bool CastRay();
   void TranslateOnScreenBound();
+
+ private:
+  // Outside the editor only a single touch is handled (the held desktop mouse counts as one).
+  bool PointerIsRoutable() const;
 };
 
 // Plain drag-to-pan of the main camera, with a reset on the secondary button.

@@ -1,10 +1,51 @@
 #include "core/game_manager.h"
 
+#include <string>
+
+#include "analytics/level_events.h"
+#include "core/storage_keys.h"
+#include "platform/player_prefs.h"
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
 
+namespace {
+
+void Show(engine::GameObject* object) {
+  if (object) object->SetActive(true);
+}
+void Hide(engine::GameObject* object) {
+  if (object) object->SetActive(false);
+}
+template <class T>
+engine::GameObject* ObjectOf(const engine::Ref<T>& ref) {
+  T* target = ref.Get();
+  return target ? target->gameObject() : nullptr;
+}
+
+CanvasManager* Canvas() { return CanvasManager::CM.Get(); }
+
+engine::GameObject* EnergyPanel() {
+  CanvasManager* cm = Canvas();
+  return cm ? ObjectOf(cm->energySystem) : nullptr;
+}
+
+int ActiveBuildIndex() { return engine::SceneManager::GetActiveScene().buildIndex; }
+int LoadingSceneIndex() { return engine::SceneManager::sceneCountInBuildSettings() - 1; }
+
+// Clones a template into the running scene and keeps it hidden until play needs it.
+engine::GameObject* CloneHidden(const engine::GameObject* original) {
+  if (!original) return nullptr;
+  engine::GameObject* copy = engine::Instantiate(original);
+  if (copy) copy->SetActive(false);
+  return copy;
+}
+
+}  // namespace
+
 engine::Ref<GameManager> GameManager::GM;
+
 void GameManager::Declare(engine::Declaration<GameManager>& d) {
   d.Field("gameState", &GameManager::gameState)
       .Field("lastGameState", &GameManager::lastGameState)
@@ -14,68 +55,218 @@ void GameManager::Declare(engine::Declaration<GameManager>& d) {
       .Field("totalAttachedGoo", &GameManager::totalAttachedGoo)
       .Field("levelManager", &GameManager::levelManager)
       .Field("gameData", &GameManager::gameData)
-      .Field("dragger", &GameManager::dragger);
+      .Field("dragger", &GameManager::dragger)
+      .Method("GameStateManager", static_cast<void (GameManager::*)()>(&GameManager::GameStateManager));
 }
 
 void GameManager::Awake() {
+  GM = this;
+  // A level opened straight away (no splash, no menu) has only its own GameData copy: either it has
+  // not woken yet (GD empty) or it has just become the run's instance. Either way nothing has read
+  // the store into it, so do that here; a copy that lost to an earlier instance is left alone.
+  GameData* own = gameData.Get();
+  if (!own) {
+    if (!GameData::GD) engine::Log::Error("GameManager: no GameData in the scene and none from an earlier scene");
+    return;
+  }
+  if (!GameData::GD || GameData::GD.Get() == own) {
+    if (own->gameObject()->isPrototype()) {
+      // A template cannot hold the run's progress: bring a live copy into the run first.
+      engine::GameObject* copy = engine::Instantiate(own->gameObject());
+      own = copy ? copy->GetComponent<GameData>() : nullptr;
+      if (!own) return;
+    }
+    own->InitGameData();
+  }
 }
 
-void GameManager::Start() {
-}
+void GameManager::Start() { GameStateManager(GameState::InitLevel, 0); }
 
 void GameManager::OnDestroy() {
+  if (GM.Get() == this) GM = nullptr;
 }
 
 void GameManager::GameStateManager(GameState state, float delay) {
-  (void)state;
-  (void)delay;
+  gameState = state;
+  GameStateManager(delay);
 }
 
 void GameManager::GameStateManager(float delay) {
-  (void)delay;
+  // Not cancellable on purpose: the dispatcher reads the state when it runs, so a later request
+  // simply changes what every pending dispatch does.
+  Invoke("GameStateManager", delay);
 }
 
 void GameManager::GameStateManager() {
+  switch (gameState) {
+    case GameState::InitLevel: InitLevel(); break;
+    case GameState::LevelCompleted: LevelCompleted(); break;
+    case GameState::LevelFailed: LevelFailed(); break;
+    case GameState::GooFinished: GooFinished(); break;
+    case GameState::EnergyFinished: EnergyFinished(); break;
+    case GameState::Restart: Restart(); break;
+    case GameState::NextLevel: NextLevel(); break;
+    case GameState::Paused: Paused(); break;
+    case GameState::Resume: Resume(); break;
+    case GameState::StartLevelCounter: StartLevelCounter(); break;
+    case GameState::None:
+    case GameState::Started:
+      break;
+  }
 }
 
 bool GameManager::IsEnergyAvailable() const {
-  return false;
+  const GameData* gd = GameData::GD.Get();
+  return gd && gd->currEnergy >= gd->deductEnergyAmount;
 }
 
 void GameManager::LoadSceneOnRestartButton() {
+  engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, ActiveBuildIndex());
+  engine::SceneManager::LoadScene(LoadingSceneIndex());
 }
 
 void GameManager::LoadSceneOnNextLevelButton() {
+  GameData* gd = GameData::GD.Get();
+  if (gd && gd->completeLevels == gd->levelRange) {
+    // The pass is over: progress starts again from the first level, and the menu opens directly.
+    gd->completeLevels = 0;
+    engine::PlayerPrefs::SetInt(keys::CompleteLevels, 0);
+    engine::SceneManager::LoadScene(1);
+    return;
+  }
+  int target = ActiveBuildIndex() + 1;
+  if (target >= LoadingSceneIndex()) {
+    // The build holds fewer levels than the pass counts: the loading scene would be asked to load
+    // itself. The menu is the only sensible place to go.
+    engine::Log::Error("GameManager: no level scene after build index " + std::to_string(ActiveBuildIndex()) +
+                       "; going to the menu");
+    target = 1;
+  }
+  engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, target);
+  engine::SceneManager::LoadScene(LoadingSceneIndex());
 }
 
 void GameManager::InitLevel() {
+  GameData* gd = GameData::GD.Get();
+  const int buildIndex = ActiveBuildIndex();
+  if (gd) {
+    gd->currentLevel = buildIndex - 1;
+    const std::string firstTimeKey = keys::LevelLoadedFirstTimeKey(buildIndex);
+    if (!keys::IsFlagSet(engine::PlayerPrefs::GetInt(firstTimeKey, 0))) {
+      engine::PlayerPrefs::SetInt(firstTimeKey, 1);
+      gd->isLevelLoadedFirstTime = true;
+    } else {
+      gd->isLevelLoadedFirstTime = false;
+    }
+    gd->isQueenSave = false;
+    gd->totalReachedGoo = 0;
+    gd->isSturctureAttachedToEndPoint = false;
+  } else {
+    engine::Log::Error("GameManager: the level starts without GameData; progress is not set up");
+  }
+
+  engine::GameObject* cameraObject = engine::GameObject::FindWithTag("MainCamera");
+  mainCamera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
+  if (!mainCamera) engine::Log::Error("GameManager: no camera on an object tagged \"MainCamera\"");
+  if (SoundManager* sm = SoundManager::SM.Get()) sm->cam = mainCamera;
+
+  CanvasManager* cm = Canvas();
+  if (!cm) engine::Log::Error("GameManager: the level has no gameplay canvas");
+  if (cm && cm->fadeEffect) cm->fadeEffect->FadeEffect_(FadeEffect::FadeEffectType::Fade_Out, 2);
+
+  if (LevelManager* lm = levelManager.Get())
+    lm->InitLevel();
+  else
+    engine::Log::Error("GameManager: no LevelManager set; the level's goo is not created");
+
+  if (cm) cm->UpdateGoo();
+
+  gooHolderBg = CloneHidden(gooHolderBg.Get());
+  if (Dragger* original = dragger.Get()) {
+    engine::GameObject* copy = CloneHidden(original->gameObject());
+    dragger = copy ? copy->GetComponent<Dragger>() : nullptr;
+  }
+
+  gameState = GameState::Started;
+  if (gd) LevelEvents::Started(gd->currentLevel);
 }
 
 void GameManager::LevelCompleted() {
+  CanvasManager* cm = Canvas();
+  if (!cm) return;
+  Show(EnergyPanel());
+  if (SoundManager* sm = SoundManager::SM.Get()) sm->CompletedSound(1);
+  Show(ObjectOf(cm->levelCompleted));
 }
 
 void GameManager::LevelFailed() {
+  if (CanvasManager* cm = Canvas()) {
+    Show(EnergyPanel());
+    Show(ObjectOf(cm->levelFailded));
+  }
+  if (const GameData* gd = GameData::GD.Get()) LevelEvents::Failed(gd->currentLevel);
 }
 
 void GameManager::GooFinished() {
+  if (CanvasManager* cm = Canvas()) Show(cm->buyGooPopUp.Get());
 }
 
 void GameManager::EnergyFinished() {
+  if (CanvasManager* cm = Canvas()) {
+    Show(cm->buyEnergyPopUp.Get());
+    Show(EnergyPanel());
+  }
+}
+
+void GameManager::ShowInterstitialWhenAdsExist() {
+  // Interstitials come from the ads facade; a build without one has nothing to show here.
+}
+
+bool GameManager::PayForSceneChange() {
+  CanvasManager* cm = Canvas();
+  EnergySystem* panel = cm ? cm->energySystem.Get() : nullptr;
+  if (!panel) {
+    // Without the panel there is no deduct animation, and so no hook that would change the scene.
+    engine::Log::Error("GameManager: the gameplay canvas has no energy panel; the level cannot be left this way");
+    return false;
+  }
+  panel->DeductEnergy(GameData::GD->deductEnergyAmount);
+  return true;
 }
 
 void GameManager::Restart() {
+  if (!IsEnergyAvailable()) {
+    GameStateManager(GameState::EnergyFinished, 0);
+    return;
+  }
+  ShowInterstitialWhenAdsExist();
+  if (!PayForSceneChange()) return;
+  LevelEvents::Restart(GameData::GD->currentLevel);
 }
 
 void GameManager::NextLevel() {
+  if (!IsEnergyAvailable()) {
+    GameStateManager(GameState::EnergyFinished, 0);
+    return;
+  }
+  PayForSceneChange();
 }
 
 void GameManager::Paused() {
+  ShowInterstitialWhenAdsExist();
+  Show(EnergyPanel());
+  engine::Time::SetTimeScale(0);
 }
 
 void GameManager::Resume() {
+  engine::Time::SetTimeScale(1);
+  if (CanvasManager* cm = Canvas()) Hide(ObjectOf(cm->pausePopUp));
+  Hide(EnergyPanel());
+  gameState = GameState::Started;
 }
 
 void GameManager::StartLevelCounter() {
+  if (CanvasManager* cm = Canvas()) Show(ObjectOf(cm->levelCounter));
 }
 
 }  // namespace goo

@@ -68,6 +68,12 @@ class GameManager : public engine::Component {
 
   // True while a level is being played: the condition every play component checks.
   static bool IsStarted() { return GM && GM->gameState == GameState::Started; }
+
+ private:
+  // Where the ads facade plugs in: an interstitial, then the next one cached.
+  void ShowInterstitialWhenAdsExist();
+  // Takes the energy through the level's panel, whose deduct animation ends in the scene change.
+  bool PayForSceneChange();
 };
 
 }  // namespace goo

@@ -4,29 +4,66 @@
 
 namespace goo {
 
+namespace {
+bool OnLayer(const engine::GameObject* o, std::string_view layerName) {
+  return o && o->layer == engine::Engine::Current().project().NameToLayer(layerName);
+}
+}  // namespace
+
 void BreakGoo::Declare(engine::Declaration<BreakGoo>& d) {
   d.Field("hurdleType", &BreakGoo::hurdleType)
-      .Field("collisionObj", &BreakGoo::collisionObj);
+      .Field("collisionObj", &BreakGoo::collisionObj)
+      .Method("DamageManager", &BreakGoo::DamageManager)
+      .Method("Spicke", &BreakGoo::Spicke)
+      .Method("Gear", &BreakGoo::Gear)
+      .Method("Water", &BreakGoo::Water);
 }
 
 void BreakGoo::OnCollisionEnter2D(const engine::Collision2D& collision) {
-  (void)collision;
+  if (!GameManager::IsStarted()) return;
+  // Only structure balls are torn out by touching a hazard's solid surface.
+  if (!OnLayer(collision.gameObject, "Point")) return;
+  collisionObj = collision.gameObject;
+  DamageManager();
 }
 
 void BreakGoo::OnTriggerEnter2D(engine::Collider2D* other) {
-  (void)other;
+  if (!GameManager::IsStarted() || !other) return;
+  engine::GameObject* o = other->gameObject();
+  if (!OnLayer(o, "Point") && !OnLayer(o, "FreePoint")) return;
+  collisionObj = o;
+  DamageManager();
 }
 
 void BreakGoo::DamageManager() {
+  switch (hurdleType) {
+    case HurdleType::Spicke:
+      Spicke();
+      break;
+    case HurdleType::Gear:
+      Gear();
+      break;
+    case HurdleType::Water:
+      Water();
+      break;
+    case HurdleType::None:
+      break;
+  }
 }
 
 void BreakGoo::Spicke() {
+  if (!collisionObj) return;
+  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Spicke);
 }
 
 void BreakGoo::Gear() {
+  if (!collisionObj) return;
+  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Gear);
 }
 
 void BreakGoo::Water() {
+  if (!collisionObj) return;
+  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Water);
 }
 
 }  // namespace goo

@@ -1,8 +1,28 @@
 #include "play/create_point.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/services/log.h"
+#include "platform/services/random.h"
 #include "play/game_types.h"
 
 namespace goo {
+
+namespace {
+
+constexpr int kMenuBuildIndex = 1;
+constexpr int kMenuGooCount = 10;
+constexpr float kSpawnInterval = 0.5f;
+constexpr float kManualLegTime = 8;
+constexpr float kEyesOpenSeconds = 10;
+constexpr float kEyesClosedSeconds = 5;
+
+void SetEyes(Point* ball, bool open) {
+  if (ball && ball->eyes) ball->eyes->SetActive(open);
+}
+
+}  // namespace
 
 void CreatePoint::Declare(engine::Declaration<CreatePoint>& d) {
   d.Field("blackGoo", &CreatePoint::blackGoo)
@@ -14,35 +34,120 @@ void CreatePoint::Declare(engine::Declaration<CreatePoint>& d) {
       .Field("lineManagers", &CreatePoint::lineManagers)
       .Field("sleepyparticle", &CreatePoint::sleepyparticle)
       .Field("allGooCopy", &CreatePoint::allGooCopy)
-      .Field("activeGoo", &CreatePoint::activeGoo);
+      .Field("activeGoo", &CreatePoint::activeGoo)
+      .Method("CreateGoo", &CreatePoint::CreateGoo)
+      .Method("IncreaseGooSpeed", &CreatePoint::IncreaseGooSpeed);
 }
 
 void CreatePoint::Start() {
+  if (!createManual) return;
+  StartCoroutine(CreateGoo_(blackGoo, ManualGooCount()));
+}
+
+int CreatePoint::ManualGooCount() const {
+  if (engine::SceneManager::GetActiveScene().buildIndex == kMenuBuildIndex) return kMenuGooCount;
+  const GameData* gd = GameData::GD.Get();
+  if (!gd) {
+    engine::Log::Error("CreatePoint: no GameData; '" + gameObject()->name + "' creates no sleeping goo");
+    return 0;
+  }
+  // The level start has not run yet, so this is the level started before (0 after launch).
+  const size_t index = static_cast<size_t>(std::max(0, gd->currentLevel + 1));
+  return index < gd->gooInLevel.size() ? gd->gooInLevel[index] : 0;
 }
 
 void CreatePoint::CreateGoo(int gooAmount) {
-  (void)gooAmount;
+  StartCoroutine(CreateGoo_(blackGoo, gooAmount));
 }
 
 engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo) {
-  (void)goo;
-  (void)totalGoo;
-  co_return;
+  if (totalGoo > 0 && !goo)
+    engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no goo template");
+  if (totalGoo > 0 && lineManagers.empty())
+    engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no spawn anchors");
+  for (int i = 0; i < totalGoo; ++i) {
+    const engine::GameObject* original = goo.Get();
+    if (!original || lineManagers.empty()) break;
+    LineManager* anchor = lineManagers[engine::Random::Range(0, static_cast<int>(lineManagers.size()))].Get();
+    if (!anchor) {
+      engine::Log::Error("CreatePoint: a spawn anchor of '" + gameObject()->name +
+                         "' is gone; one ball skipped");
+    } else {
+      engine::GameObject* clone =
+          engine::Instantiate(original, anchor->transform()->position(), engine::Quaternion::identity());
+      Point* ball = clone ? clone->GetComponent<Point>() : nullptr;
+      if (!ball) {
+        engine::Log::Error("CreatePoint: the goo template '" + original->name + "' has no Point");
+      } else {
+        allGoo.push_back(ball);
+        allGooCopy.push_back(ball);
+        FollowPath* walker = ball->followPath.Get();
+        if (createManual) {
+          if (i % 2 == 0 && sleepyParticle)
+            sleepyparticle.push_back(engine::Instantiate(sleepyParticle.Get(), clone->transform()));
+          // Decoration: neither touched nor picked, wandering slowly over its own path.
+          if (ball->collider_) ball->collider_->SetEnabled(false);
+          if (walker) {
+            const int endLayer = engine::LayerMaskUtil::NameToLayer("EndPoint");
+            if (endLayer < 0) engine::Log::Error("CreatePoint: the project has no layer \"EndPoint\"");
+            walker->layerMask = engine::LayerMask{endLayer >= 0 ? 1u << endLayer : 0u};
+            walker->completeTime = kManualLegTime;
+          }
+        }
+        if (!walker) {
+          engine::Log::Error("CreatePoint: the goo ball '" + clone->name + "' has no FollowPath");
+        } else if (anchor->allPath.empty()) {
+          engine::Log::Error("CreatePoint: spawn anchor '" + anchor->gameObject()->name +
+                             "' has no neighbour; the new ball waits there");
+        } else {
+          Point* next =
+              anchor->allPath[engine::Random::Range(0, static_cast<int>(anchor->allPath.size()))].Get();
+          walker->target = next ? next->transform() : nullptr;
+          walker->startPoint = anchor->transform();
+          walker->Init();
+        }
+      }
+    }
+    co_await engine::WaitForSeconds(kSpawnInterval);
+  }
+  if (!createManual) StartCoroutine(ActivateGooEye());
 }
 
 engine::Coroutine CreatePoint::ActivateGooEye() {
-  co_return;
+  const int wakeCount = static_cast<int>(allGooCopy.size() / 3);
+  for (int n = 0; n < wakeCount; ++n) {
+    // Drawn from the first third only; the list may have shrunk meanwhile.
+    const size_t index = static_cast<size_t>(engine::Random::Range(0, wakeCount));
+    if (index < allGooCopy.size())
+      if (Point* ball = allGooCopy[index].Get()) {
+        SetEyes(ball, true);
+        activeGoo.push_back(ball);
+      }
+    co_await engine::WaitForEndOfFrame();
+  }
+  StartCoroutine(DeActivateGooEye());
 }
 
 engine::Coroutine CreatePoint::DeActivateGooEye() {
-  co_return;
+  co_await engine::WaitForSeconds(kEyesOpenSeconds);
+  while (!activeGoo.empty()) {
+    SetEyes(activeGoo.front().Get(), false);
+    activeGoo.erase(activeGoo.begin());
+    co_await engine::WaitForEndOfFrame();
+  }
+  co_await engine::WaitForSeconds(kEyesClosedSeconds);
+  StartCoroutine(ActivateGooEye());
 }
 
 void CreatePoint::IncreaseGooSpeed() {
+  for (const auto& ref : allGoo)
+    if (Point* ball = ref.Get())
+      if (FollowPath* walker = ball->followPath.Get()) walker->completeTime = 1;
+  if (FollowPath* queen = queen_.Get()) queen->completeTime = 1;
 }
 
 void CreatePoint::RemoveFromCopy(const Point* ball) {
-  (void)ball;
+  std::erase_if(allGooCopy, [ball](const engine::Ref<Point>& entry) { return entry.Get() == ball; });
 }
 
 }  // namespace goo

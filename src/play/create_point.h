@@ -37,6 +37,9 @@ class CreatePoint : public engine::Component {
 
   // Removes every entry of the ball from allGooCopy (the lists refer, they never own).
   void RemoveFromCopy(const Point* ball);
+
+ private:
+  int ManualGooCount() const;
 };
 
 }  // namespace goo

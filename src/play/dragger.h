@@ -23,6 +23,9 @@ class Dragger : public engine::Component {
   void ActivateDragger(engine::Transform* target_);
   void DeactivateDragger();
   void DraggerVisibleState(bool state_);
+
+ private:
+  bool warnedNoBody_ = false;
 };
 
 }  // namespace goo

@@ -36,6 +36,16 @@ class FollowPath : public engine::Component {
   void SetStartPoint(Line* line_Script);
   void StopMovement();
   void MovementComplete();
+
+ private:
+  // Every entry point that starts a leg ends whatever task runs, so one walker never runs two.
+  void BeginLeg(float elapsed);
+  // A node on the released layer has been broken off the structure; the walker's own transform (the
+  // queen's first start node) never counts as broken.
+  bool IsBrokenOff(const engine::Transform* node, int freeLayer) const;
+  void FallOffBrokenLeg();
+  void CountArrival();
+  bool warnedCompleteTime_ = false;
 };
 
 }  // namespace goo

@@ -23,6 +23,9 @@ class LevelCounter : public engine::Component {
 
   engine::Coroutine StartCounter();
   void UpdateCounter();
+
+ private:
+  void ShowReached(int total);
 };
 
 }  // namespace goo

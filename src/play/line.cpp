@@ -4,32 +4,82 @@
 
 namespace goo {
 
+namespace {
+// The line template is drawn at a world scale of 0.2, so world units along the line object's axes
+// are five of the edge collider's local units.
+constexpr float kEdgeUnitsPerWorldUnit = 5.0f;
+}  // namespace
+
 void Line::Declare(engine::Declaration<Line>& d) {
   d.Field("lineState", &Line::lineState)
       .Field("startPos", &Line::startPos)
       .Field("endPos", &Line::endPos)
       .Field("edgeCollider2D", &Line::edgeCollider2D)
-      .Field("lineRenderer", &Line::lineRenderer);
+      .Field("lineRenderer", &Line::lineRenderer)
+      .Method("DeActivateLine", &Line::DeActivateLine);
 }
 
 void Line::Awake() {
+  LineManager(lineState);
+}
+
+void Line::OnEnable() {
+  if (lineState == LineState::Activate && !tracking_.IsRunning()) tracking_ = StartCoroutine(ActivateLine());
 }
 
 void Line::LineManager(LineState state_) {
-  (void)state_;
+  lineState = state_;
+  switch (state_) {
+    case LineState::DeActivate:
+      DeActivateLine();
+      break;
+    case LineState::Activate:
+      // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown.
+      if (gameObject()->activeInHierarchy()) tracking_ = StartCoroutine(ActivateLine());
+      break;
+    case LineState::None:
+      break;
+  }
 }
 
 engine::Coroutine Line::ActivateLine() {
-  co_return;
+  // A freshly cloned line has no ends until its owner gives them; there is nothing to show yet,
+  // and the owner activates it again once they are set.
+  if (!startPos || !endPos) co_return;
+  if (edgeCollider2D) edgeCollider2D->SetEnabled(true);
+  if (lineRenderer) lineRenderer->SetEnabled(true);
+  while (lineState == LineState::Activate) {
+    engine::Transform* from = startPos;
+    engine::Transform* to = endPos;
+    if (!from || !to) co_return;  // an end left the scene: keep the last drawn segment
+    const engine::Vector3 endWorld = to->position();
+    if (lineRenderer) {
+      lineRenderer->SetPosition(0, from->position());
+      lineRenderer->SetPosition(1, endWorld);
+    }
+    if (edgeCollider2D) {
+      edgePoints_.assign(edgeCollider2D->points().begin(), edgeCollider2D->points().end());
+      if (edgePoints_.size() < 2) edgePoints_.resize(2);
+      const engine::Vector3 local = transform()->localPosition();
+      const engine::Vector3 offset = getRelativePosition(transform(), endWorld) * kEdgeUnitsPerWorldUnit;
+      edgePoints_[0] = {local.x, local.y};
+      edgePoints_[1] = {offset.x, offset.y};
+      edgeCollider2D->SetPoints(edgePoints_);
+    }
+    co_await engine::WaitForEndOfFrame();
+  }
 }
 
 void Line::DeActivateLine() {
+  if (lineRenderer) lineRenderer->SetEnabled(false);
+  if (edgeCollider2D) edgeCollider2D->SetEnabled(false);
 }
 
 engine::Vector3 Line::getRelativePosition(const engine::Transform* origin, engine::Vector3 position) {
-  (void)origin;
-  (void)position;
-  return {};
+  if (!origin) return position;
+  const engine::Vector3 d = position - origin->position();
+  return {engine::Vector3::Dot(d, origin->right().normalized()), engine::Vector3::Dot(d, origin->up().normalized()),
+          engine::Vector3::Dot(d, origin->forward().normalized())};
 }
 
 }  // namespace goo

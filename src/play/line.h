@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/engine.h"
 
 namespace engine {
@@ -24,12 +26,18 @@ class Line : public engine::Component {
 
   // A line being created applies its template's state.
   void Awake() override;
+  // Deactivation stops the tracking task; an active line picks it up again when shown once more.
+  void OnEnable() override;
 
   // The line's state operation.
   void LineManager(LineState state_);
   engine::Coroutine ActivateLine();
   void DeActivateLine();
   static engine::Vector3 getRelativePosition(const engine::Transform* origin, engine::Vector3 position);
+
+ private:
+  engine::CoroutineHandle tracking_;
+  std::vector<engine::Vector2> edgePoints_;  // reused every frame
 };
 
 }  // namespace goo

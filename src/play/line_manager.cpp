@@ -1,8 +1,47 @@
 #include "play/line_manager.h"
 
+#include <algorithm>
+
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
+
+namespace {
+
+constexpr float kLineUnderBallRadius = 0.1f;
+
+LineManager* LineManagerOf(Point* p) {
+  if (!p) return nullptr;
+  if (p->lineManager) return p->lineManager;
+  return p->gameObject()->GetComponent<LineManager>();
+}
+
+// The level's player spawner, when the level has one.
+CreatePoint* Spawner() {
+  if (!GameManager::GM || !GameManager::GM->levelManager) return nullptr;
+  return GameManager::GM->levelManager->createPoint;
+}
+
+// Removes the joint from the world at once (a second fixed step in the same frame must not feel
+// it any more) and frees the component at the end of the frame.
+void DestroyJoint(engine::DistanceJoint2D* joint) {
+  if (!joint) return;
+  joint->SetEnabled(false);
+  engine::Destroy(joint);
+}
+
+template <class T>
+void EraseFirst(std::vector<engine::Ref<T>>& list, const T* item) {
+  auto it = std::find_if(list.begin(), list.end(), [item](const engine::Ref<T>& r) { return r.Get() == item; });
+  if (it != list.end()) list.erase(it);
+}
+
+void RefreshGooDisplay() {
+  if (CanvasManager::CM) CanvasManager::CM->UpdateGoo();
+}
+
+}  // namespace
 
 void LineManager::Declare(engine::Declaration<LineManager>& d) {
   d.Field("point", &LineManager::point)
@@ -14,56 +53,341 @@ void LineManager::Declare(engine::Declaration<LineManager>& d) {
       .Field("distanceJoint", &LineManager::distanceJoint)
       .Field("otherDistanceJoint", &LineManager::otherDistanceJoint)
       .Field("allPath", &LineManager::allPath)
-      .Field("otherLine", &LineManager::otherLine);
+      .Field("otherLine", &LineManager::otherLine)
+      .Method("RemoveAllJoints", &LineManager::RemoveAllJoints)
+      .Method("IfEndingPointInRange", &LineManager::IfEndingPointInRange)
+      .Method("CreateEndPath", &LineManager::CreateEndPath)
+      .Method("IsGooFinished", &LineManager::IsGooFinished)
+      .Method("CreateLine", &LineManager::CreateLine)
+      .Method("GooHitOnSpickes", &LineManager::GooHitOnSpickes);
 }
 
+// ---- attaching -------------------------------------------------------------------------------------
+
 engine::Coroutine LineManager::DrawNewLine() {
-  co_return;
+  // What the last held frame found, decided on once the ball is let go.
+  std::vector<engine::Ref<engine::Collider2D>> neighbours;
+  engine::Ref<engine::Collider2D> lineUnder;
+  std::vector<engine::Collider2D*> none;
+  while (true) {
+    Point* p = point;
+    if (!p) {
+      engine::Log::Error("LineManager on '" + gameObject()->name + "': no point, the release watch stops");
+      co_return;
+    }
+    if (p->pointState != Point::PointState::Hold) {
+      if (!lineUnder) {
+        OnReleasePoint(neighbours);
+      } else {
+        AddGooInStructure(lineUnder);
+        engine::Log::Info("AddGooInStructure");
+      }
+      co_return;
+    }
+    lineUnder = CanAddInStructure();
+    const bool ghost = p->pointMovement && p->pointMovement->isInGhostState;
+    if (lineUnder || ghost) {
+      neighbours.clear();
+      ManagerLinePositions(none);
+    } else {
+      std::vector<engine::Collider2D*> found =
+          engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, p->layerMask_forRaycast);
+      RemoveOwnColliders(found);
+      neighbours.clear();
+      if (static_cast<int>(found.size()) < p->minimumJoints) {
+        ManagerLinePositions(none);
+      } else {
+        if (found.size() > lines.size()) CreateLine(static_cast<int>(found.size() - lines.size()));
+        ManagerLinePositions(found);
+        neighbours.assign(found.begin(), found.end());
+      }
+    }
+    co_await engine::WaitForEndOfFrame();
+  }
 }
 
 engine::Collider2D* LineManager::CanAddInStructure() {
+  if (!point) return nullptr;
+  for (engine::Collider2D* c :
+       engine::Physics2D::OverlapCircleAll(transform()->position(), kLineUnderBallRadius, point->layerMask_LineCollider))
+    if (!IsOwnConnection(c)) return c;
   return nullptr;
 }
 
 void LineManager::AddGooInStructure(engine::Collider2D* collider2D_) {
-  (void)collider2D_;
+  if (!point) return;
+  Line* line = collider2D_ ? collider2D_->gameObject()->GetComponent<Line>() : nullptr;
+  if (!line || !followPath) {
+    // Nothing to walk on: the ball falls like any failed drop rather than hanging in the air.
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': " +
+                       (line ? "no followPath to walk with" : "the collider under the ball is not a line") +
+                       "; the ball falls");
+    point->PointStateManager(Point::PointState::Released);
+    return;
+  }
+  const int layer = engine::Engine::Current().project().NameToLayer(point->layerMask_OnReleased);
+  if (layer >= 0)
+    gameObject()->layer = layer;
+  else
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" + point->layerMask_OnReleased + "'");
+  followPath->SetStartPoint(line);
 }
 
 void LineManager::ManagerLinePositions(const std::vector<engine::Collider2D*>& colliders2D_) {
-  (void)colliders2D_;
+  const engine::Vector3 here = transform()->position();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Line* line = lines[i];
+    if (!line || !line->lineRenderer) continue;
+    engine::LineRenderer* renderer = line->lineRenderer;
+    if (i < colliders2D_.size() && colliders2D_[i]) {
+      renderer->SetPosition(0, here);
+      renderer->SetPosition(1, colliders2D_[i]->transform()->position());
+      renderer->SetEnabled(true);
+    } else {
+      renderer->SetEnabled(false);
+    }
+  }
 }
 
 void LineManager::CreateLine(int totalLine) {
-  (void)totalLine;
+  for (int i = 0; i < totalLine; ++i)
+    if (!CloneLine()) return;
 }
 
 void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2D>>& colList) {
-  (void)colList;
+  if (!point) return;
+  // Balls gathered at the end of the last frame may have left the scene since.
+  std::vector<engine::Collider2D*> reach;
+  reach.reserve(colList.size());
+  for (const auto& c : colList)
+    if (c) reach.push_back(c);
+  RemoveOwnColliders(reach);
+
+  if (static_cast<int>(reach.size()) < point->minimumJoints) {
+    point->PointStateManager(Point::PointState::Released);
+    RemoveAllJoints();
+    if (SoundManager::SM) SoundManager::SM->ReleaseSound(1);
+    return;
+  }
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Line* line = lines[i];
+    if (!line) continue;
+    if (i >= reach.size()) {
+      line->LineManager(Line::LineState::DeActivate);
+      continue;
+    }
+    engine::Transform* target = reach[i]->transform();
+    Point* neighbour = reach[i]->gameObject()->GetComponent<Point>();
+    engine::DistanceJoint2D* joint = CreateDistanceJoint(target);
+    line->startPos = transform();
+    line->endPos = target;
+    line->LineManager(Line::LineState::Activate);
+    if (!neighbour) {
+      engine::Log::Error("LineManager on '" + gameObject()->name + "': '" + reach[i]->gameObject()->name +
+                         "' is on a structure layer but has no Point; joined without bookkeeping");
+      continue;
+    }
+    allPath.push_back(neighbour);
+    // A point without connections of its own (an anchor of the scene) keeps no lists.
+    if (LineManager* other = LineManagerOf(neighbour)) {
+      other->allPath.push_back(point);
+      other->otherDistanceJoint.push_back(joint);
+      other->otherLine.push_back(line);
+    }
+  }
+
+  IfEndingPointInRange();
+  if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo - 1);
+  RefreshGooDisplay();
+  point->PointStateManager(Point::PointState::FixedJoint);
+  IsGooFinished();
+  if (CreatePoint* spawner = Spawner()) {
+    spawner->RemoveFromCopy(point);
+    if (spawner->gostGo) spawner->gostGo->SetActive(false);
+  }
+  if (SoundManager::SM) SoundManager::SM->SelectGooSound(1);
 }
 
 engine::DistanceJoint2D* LineManager::CreateDistanceJoint(engine::Transform* otherPoint) {
-  (void)otherPoint;
-  return nullptr;
+  if (!otherPoint) return nullptr;
+  auto* joint = gameObject()->AddComponent<engine::DistanceJoint2D>();
+  engine::Rigidbody2D* body = otherPoint->gameObject()->GetComponentInParent<engine::Rigidbody2D>();
+  if (!body) {
+    // A point without a body (static scenery) is held where it stands, not at the world origin.
+    joint->SetConnectedAnchor(otherPoint->position());
+  }
+  joint->SetConnectedBody(body);
+  distanceJoint.push_back(joint);
+  return joint;
 }
 
 void LineManager::RemoveAllJoints() {
+  while (!allPath.empty()) {
+    if (!distanceJoint.empty()) {
+      DestroyJoint(distanceJoint.front());
+      distanceJoint.erase(distanceJoint.begin());
+    }
+    allPath.erase(allPath.begin());
+  }
 }
 
+// ---- the ends of play ------------------------------------------------------------------------------
+
 void LineManager::IfEndingPointInRange() {
+  if (!point) return;
+  std::vector<engine::Collider2D*> found =
+      engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, point->layerMask_Endingpoints);
+  RemoveOwnColliders(found);
+  if (found.empty()) return;
+
+  for (engine::Collider2D* c : found) {
+    CreateDistanceJoint(c->transform());
+    if (Line* line = CloneLine()) {
+      line->startPos = transform();
+      line->endPos = c->transform();
+      line->LineManager(Line::LineState::Activate);
+    }
+  }
+
+  engine::GameObject* first = found.front()->gameObject();
+  Point* ending = first->GetComponent<Point>();
+  if (ending && ending->isEndPoint) {
+    gameObject()->name = "FinishedJoint";
+    if (CanvasManager::CM && CanvasManager::CM->levelCounter)
+      CanvasManager::CM->levelCounter->gameObject()->SetActive(true);
+    endPath = first->transform();
+    CreateEndPath();
+    if (CreatePoint* spawner = Spawner()) spawner->IncreaseGooSpeed();
+    return;
+  }
+
+  const int layer = engine::Engine::Current().project().NameToLayer(point->layerMask_);
+  if (layer < 0) {
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" + point->layerMask_ + "'");
+    return;
+  }
+  if (engine::Transform* group = first->transform()->parent()) {
+    for (int i = 0; i < group->childCount(); ++i) group->GetChild(i)->gameObject()->layer = layer;
+  } else {
+    first->layer = layer;  // a point on its own is a group of one
+  }
 }
 
 void LineManager::CreateEndPath() {
+  // Index, not iterator: the walk below only renames and relinks, but stays safe if a list grows.
+  for (size_t i = 0; i < allPath.size(); ++i) {
+    Point* neighbour = allPath[i];
+    if (!neighbour) continue;
+    engine::GameObject* obj = neighbour->gameObject();
+    if (obj->name == "Flag" || obj->name == "NoneFlag" || obj->name == "FinishedJoint") continue;
+    LineManager* next = LineManagerOf(neighbour);
+    if (!next) continue;
+    next->endPath = transform();
+    obj->name = "Flag";
+    next->CreateEndPath();
+  }
 }
 
 void LineManager::IsGooFinished() {
+  GameData* gd = GameData::GD;
+  if (!gd || gd->totalBlackGoo > 0 || gd->isSturctureAttachedToEndPoint) return;
+  if (GameManager::GM) GameManager::GM->GameStateManager(GameManager::GameState::GooFinished, 0);
 }
 
+// ---- breaking --------------------------------------------------------------------------------------
+
 void LineManager::BreakGooStructure(BreakGoo::HurdleType hurdleType) {
-  (void)hurdleType;
+  if (!point || hurdleType == BreakGoo::HurdleType::None) return;
+
+  if (point->pointState == Point::PointState::FixedJoint) {
+    size_t lineIndex = 0;
+    while (!allPath.empty() || !otherDistanceJoint.empty() || !distanceJoint.empty()) {
+      if (!allPath.empty()) {
+        if (LineManager* other = LineManagerOf(allPath.front())) EraseFirst<Point>(other->allPath, point);
+        allPath.erase(allPath.begin());
+      }
+      if (!otherDistanceJoint.empty()) {
+        DestroyJoint(otherDistanceJoint.front());
+        otherDistanceJoint.erase(otherDistanceJoint.begin());
+        if (!otherLine.empty()) {
+          if (Line* line = otherLine.front()) line->LineManager(Line::LineState::DeActivate);
+          otherLine.erase(otherLine.begin());
+        }
+      }
+      if (!distanceJoint.empty()) {
+        DestroyJoint(distanceJoint.front());
+        distanceJoint.erase(distanceJoint.begin());
+        if (lineIndex < lines.size())
+          if (Line* line = lines[lineIndex]) line->LineManager(Line::LineState::DeActivate);
+        ++lineIndex;
+      }
+    }
+
+    CreatePoint* spawner = Spawner();
+    if (hurdleType == BreakGoo::HurdleType::Spicke) {
+      // Paid for when it attached: the stock stays as it is.
+      GooHitOnSpickes(0);
+      if (spawner) spawner->RemoveFromCopy(point);
+    } else {
+      if (GameData::GD) GameData::GD->totalBlackGoo += 1;
+      RefreshGooDisplay();
+      point->PointStateManager(Point::PointState::Released);
+      if (spawner) spawner->allGooCopy.push_back(point);
+    }
+    if (SoundManager::SM) SoundManager::SM->DestroyStructureSound(0.2f);
+    return;
+  }
+
+  if (hurdleType == BreakGoo::HurdleType::Spicke && point->pointState == Point::PointState::None) {
+    // Walking goo crosses spikes unharmed.
+    const bool walking = followPath && followPath->inMovement;
+    if (!walking) GooHitOnSpickes(-1);
+  }
 }
 
 void LineManager::GooHitOnSpickes(int updateGoo) {
-  (void)updateGoo;
+  engine::Log::Info("GooHitOnSpickes");
+  if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo + updateGoo);
+  RefreshGooDisplay();
+  gameObject()->SetActive(false);
+  if (GameManager::GM && GameManager::GM->deadGoo)
+    engine::Instantiate(GameManager::GM->deadGoo.Get(), transform()->position(), transform()->rotation());
+  IsGooFinished();
+}
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+Line* LineManager::CloneLine() {
+  if (!newLine) {
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': no newLine template to clone");
+    return nullptr;
+  }
+  engine::GameObject* copy = engine::Instantiate(newLine.Get(), transform());
+  if (!copy) return nullptr;
+  copy->transform()->SetLocalPosition({0, 0, 0});
+  Line* line = copy->GetComponent<Line>();
+  if (!line) {
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': the newLine template has no Line");
+    engine::Destroy(copy);
+    return nullptr;
+  }
+  lines.push_back(line);
+  return line;
+}
+
+bool LineManager::IsOwnConnection(const engine::Collider2D* collider) const {
+  const Line* line = collider->gameObject()->GetComponent<Line>();
+  if (!line) return false;
+  const engine::GameObject* owner = line->gameObject()->parent();
+  return owner == gameObject() || line->startPos.Get() == transform() || line->endPos.Get() == transform();
+}
+
+void LineManager::RemoveOwnColliders(std::vector<engine::Collider2D*>& colliders) const {
+  const engine::Rigidbody2D* body = gameObject()->GetComponent<engine::Rigidbody2D>();
+  std::erase_if(colliders, [&](const engine::Collider2D* c) {
+    return c->gameObject() == gameObject() || (body && c->attachedRigidbody() == body);
+  });
 }
 
 }  // namespace goo

@@ -51,6 +51,15 @@ class LineManager : public engine::Component {
   // Breaking.
   void BreakGooStructure(BreakGoo::HurdleType hurdleType);
   void GooHitOnSpickes(int updateGoo);
+
+ private:
+  // Clones `newLine` under this ball and appends it to `lines`; null (with a log line) without a
+  // usable template.
+  Line* CloneLine();
+  // Lines that start or end at this ball: a ball never walks onto its own connections.
+  bool IsOwnConnection(const engine::Collider2D* collider) const;
+  // Drops this ball's own colliders from a query result.
+  void RemoveOwnColliders(std::vector<engine::Collider2D*>& colliders) const;
 };
 
 }  // namespace goo

@@ -8,6 +8,7 @@ namespace engine {
 class Rigidbody2D;
 class Collider2D;
 class SpriteRenderer;
+enum class RigidbodyType2D;
 }  // namespace engine
 
 namespace goo {
@@ -50,6 +51,16 @@ class Point : public engine::Component {
   void FixedjointState();
   // Takes a free ball out of play (only in state None).
   void DisableGoo();
+
+ private:
+  // Each step of a configuration skips a part the ball's template does not have.
+  void ApplyLayer(const std::string& layerName);
+  void SetTrigger(bool trigger);
+  void SetBodyType(engine::RigidbodyType2D type);
+  void SetVelocity(engine::Vector2 velocity);
+  void SetMass(float mass);
+  void SetEyes(bool shown);
+  bool warnedMissingParts_ = false;
 };
 
 }  // namespace goo

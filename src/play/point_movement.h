@@ -5,6 +5,7 @@
 namespace goo {
 
 class Point;
+class Dragger;
 
 // Dragging a ball: it follows the pointer while the drag anchor chases it by physics.
 class PointMovement : public engine::Component {
@@ -21,6 +22,13 @@ class PointMovement : public engine::Component {
   void OnBallPressed();
   void GetObjectIfMoveAble();
   void OnBallReleased();
+
+ private:
+  void SetGhost(bool on, Dragger* anchor);
+  // The level's anchor and backdrop clones; null while they are absent or still the templates.
+  Dragger* LiveDragger() const;
+  engine::GameObject* LiveBackdrop() const;
+  bool warnedNoCamera_ = false;
 };
 
 }  // namespace goo

@@ -1,5 +1,10 @@
 #include "screens/canvas_manager.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -21,19 +26,37 @@ void CanvasManager::Declare(engine::Declaration<CanvasManager>& d) {
       .Field("buyEnergyStartPos", &CanvasManager::buyEnergyStartPos)
       .Field("buyGooStartPos", &CanvasManager::buyGooStartPos)
       .Field("buyGooPopUp", &CanvasManager::buyGooPopUp)
-      .Field("buyEnergyPopUp", &CanvasManager::buyEnergyPopUp);
+      .Field("buyEnergyPopUp", &CanvasManager::buyEnergyPopUp)
+      .Method("UpdateGoo", &CanvasManager::UpdateGoo)
+      .Method("GooFinished", &CanvasManager::GooFinished);
 }
 
-void CanvasManager::Awake() {
+std::string CanvasManager::TwoDigits(int value) {
+  // At least two digits, the sign in front of them: 7 is 07, 123 stays 123, -5 is -05.
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%s%02lld", value < 0 ? "-" : "", std::llabs(static_cast<long long>(value)));
+  return buffer;
 }
+
+void CanvasManager::Awake() { CM = this; }
 
 void CanvasManager::OnDestroy() {
+  if (CM.Get() == this) CM = nullptr;
 }
 
 void CanvasManager::UpdateGoo() {
+  const GameData* gd = GameData::GD.Get();
+  if (!gd) return;
+  if (engine::Text* counter = currGoo.Get()) {
+    counter->text = TwoDigits(gd->totalBlackGoo);
+  } else if (!reportedMissingCounter_) {
+    reportedMissingCounter_ = true;
+    engine::Log::Error("CanvasManager: no currGoo text set; the goo counter is not shown");
+  }
 }
 
 void CanvasManager::GooFinished() {
+  if (buyGooPopUp) buyGooPopUp->SetActive(true);
 }
 
 }  // namespace goo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine.h"
 
 namespace engine {
@@ -49,6 +51,12 @@ class CanvasManager : public engine::Component {
   // The goo counter shows the stock with at least two digits.
   void UpdateGoo();
   void GooFinished();
+
+  // The counters' number format: at least two digits.
+  static std::string TwoDigits(int value);
+
+ private:
+  bool reportedMissingCounter_ = false;
 };
 
 // The level's result and pause popups. Their buttons' behaviour comes with the screen flows;

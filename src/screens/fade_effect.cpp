@@ -1,8 +1,29 @@
 #include "screens/fade_effect.h"
 
+#include <algorithm>
+
 #include "play/game_types.h"
 
 namespace goo {
+
+namespace {
+
+// How far one frame moves a blend of `seconds`. A blend without a length finishes in one step
+// instead of dividing by zero (or, for a negative length, running backwards for ever).
+float Step(float seconds) {
+  if (!(seconds > 0)) return 2;
+  return engine::Time::deltaTime() / seconds;
+}
+
+void SetVisible(engine::Image* image, bool visible) {
+  if (image) image->gameObject()->SetActive(visible);
+}
+
+// The menu's follow-up to an animation (loading the level picked there) belongs to the menu
+// canvas; a menu without that behaviour simply has nothing to continue.
+void ContinueMenuFlow() {}
+
+}  // namespace
 
 void FadeEffect::Declare(engine::Declaration<FadeEffect>& d) {
   d.Field("fadeImage", &FadeEffect::fadeImage)
@@ -12,35 +33,78 @@ void FadeEffect::Declare(engine::Declaration<FadeEffect>& d) {
 
 engine::Coroutine FadeEffect::FadeEffect_(engine::Ref<engine::Image> target, engine::Color starting,
                                           engine::Color ending, float completeTime) {
-  (void)target;
-  (void)starting;
-  (void)ending;
-  (void)completeTime;
-  co_return;
+  SetVisible(target.Get(), true);
+  float t = 0;
+  do {
+    engine::Image* image = target.Get();
+    if (!image) co_return;
+    t += Step(completeTime);
+    image->color = engine::Color::Lerp(starting, ending, std::min(t, 1.0f));
+    co_await engine::WaitForEndOfFrame();
+  } while (t <= 1);
+  SetVisible(target.Get(), false);
 }
 
 engine::Coroutine FadeEffect::Fade_In_Out(engine::Ref<engine::Image> target, engine::Color starting,
                                           engine::Color ending, float completeTime) {
-  (void)target;
-  (void)starting;
-  (void)ending;
-  (void)completeTime;
-  co_return;
+  SetVisible(target.Get(), true);
+  const float half = completeTime * 0.5f;
+  float t = 0;
+  do {
+    engine::Image* image = target.Get();
+    if (!image) co_return;
+    t += Step(half);
+    image->color = engine::Color::Lerp(starting, ending, std::min(t, 1.0f));
+    co_await engine::WaitForEndOfFrame();
+  } while (t <= 1);
+  t = 0;
+  do {
+    engine::Image* image = target.Get();
+    if (!image) co_return;
+    t += Step(half);
+    image->color = engine::Color::Lerp(ending, starting, std::min(t, 1.0f));
+    co_await engine::WaitForEndOfFrame();
+  } while (t <= 1);
+  SetVisible(target.Get(), false);
 }
 
 void FadeEffect::FadeEffect_(FadeEffectType fadeEffect, float duration) {
-  (void)fadeEffect;
-  (void)duration;
+  switch (fadeEffect) {
+    case FadeEffectType::Fade_In_Out:
+      // Two fades on one image would fight over its colour every frame; the newer one wins.
+      StopCoroutine(running_);
+      running_ = StartCoroutine(Fade_In_Out(fadeImage, fadeOut, fadeIn, duration));
+      break;
+    case FadeEffectType::Fade_Out:
+      StopCoroutine(running_);
+      running_ = StartCoroutine(FadeEffect_(fadeImage, fadeIn, fadeOut, duration));
+      break;
+    case FadeEffectType::None:
+    case FadeEffectType::Fade_Out_In:
+      break;
+  }
 }
 
 void AnimationFunction::Declare(engine::Declaration<AnimationFunction>& d) {
-  (void)d;
+  d.Method("Disable_", &AnimationFunction::Disable_)
+      .Method("ManageGamePlayCallBacks", &AnimationFunction::ManageGamePlayCallBacks);
 }
 
 void AnimationFunction::Disable_() {
+  if (GameManager::GM)
+    ManageGamePlayCallBacks();
+  else
+    ContinueMenuFlow();
+  gameObject()->SetActive(false);
 }
 
 void AnimationFunction::ManageGamePlayCallBacks() {
+  GameManager* gm = GameManager::GM.Get();
+  if (!gm) return;
+  if (gm->gameState == GameManager::GameState::NextLevel)
+    gm->LoadSceneOnNextLevelButton();
+  else if (gm->gameState == GameManager::GameState::Restart)
+    gm->LoadSceneOnRestartButton();
 }
 
 }  // namespace goo

@@ -24,6 +24,9 @@ class FadeEffect : public engine::Component {
                                 float completeTime);
   engine::Coroutine Fade_In_Out(engine::Ref<engine::Image> target, engine::Color starting, engine::Color ending,
                                 float completeTime);
+
+ private:
+  engine::CoroutineHandle running_;
 };
 
 // The hook an animation calls when it ends: it continues the flow that started the animation.

@@ -46,6 +46,16 @@ uint64_t NextOrder() {
 // ---- frames and shapes -------------------------------------------------------------------------------
 
 ShapeFrame ShapeFrame::Of(const Transform& collider, const Transform& bodyOwner) {
+  // The usual case: a root object that is its own body, turned only about z. Its body frame is its own
+  // frame, so only its scale is left (no trigonometry: lines are rewritten by the thousand per frame).
+  Quaternion q = collider.localRotation();
+  if (&collider == &bodyOwner && !collider.parent() && q.x == 0 && q.y == 0) {
+    Vector3 s = collider.localScale();
+    ShapeFrame f;
+    f.ex.Set(s.x, 0);
+    f.ey.Set(0, s.y);
+    return f;
+  }
   Pose2D owner = PoseOf(bodyOwner);
   b2Rot r(owner.angle);
   auto toBody = [&](Vector3 w) { return b2MulT(r, b2Vec2(w.x, w.y) - owner.p); };
@@ -70,6 +80,9 @@ void ShapeContext::Create(const b2Shape& shape, float density) {
   def.friction = c.friction_;
   def.restitution = c.bounciness_;
   def.isSensor = c.isTrigger_;
+  // Our contact filter replaces Box2D's groups and masks, so the category holds the layer instead:
+  // the overlap pass reads it from the fixture at hand rather than from the collider.
+  def.filter.categoryBits = static_cast<uint16>(c.layer_);
   def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
   c.fixtures_.push_back(c.body_->CreateFixture(&def));
 }
@@ -189,8 +202,11 @@ Collider2D::~Collider2D() {
 }
 
 void Collider2D::OnEnable() {
-  PhysicsWorldImpl* w = world_ ? world_ : PhysicsWorldImpl::Current();
-  if (w) w->Attach(*this);
+  if (world_) return;
+  if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current())
+    w->Attach(*this);
+  else
+    PhysicsWorldImpl::Wait(*this);
 }
 
 void Collider2D::OnDisable() {

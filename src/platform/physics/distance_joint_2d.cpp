@@ -20,7 +20,10 @@ DistanceJoint2D::~DistanceJoint2D() {
 }
 
 void DistanceJoint2D::OnEnable() {
-  if (PhysicsWorldImpl* w = world_ ? world_ : PhysicsWorldImpl::Current()) w->RequestJoint(*this);
+  if (PhysicsWorldImpl* w = world_ ? world_ : PhysicsWorldImpl::Current())
+    w->RequestJoint(*this);
+  else
+    PhysicsWorldImpl::Wait(*this);
 }
 
 void DistanceJoint2D::OnDisable() {

@@ -15,7 +15,8 @@ void Rigidbody2D::Declare(Declaration<Rigidbody2D>& d) {
       .Field("drag", &Rigidbody2D::drag_)
       .Field("angularDrag", &Rigidbody2D::angularDrag_)
       .Field("freezeRotation", &Rigidbody2D::freezeRotation_)
-      .Field("simulated", &Rigidbody2D::simulated_);
+      .Field("simulated", &Rigidbody2D::simulated_)
+      .Field("sleepMode", &Rigidbody2D::sleepMode_);
 }
 
 Rigidbody2D::~Rigidbody2D() {
@@ -23,15 +24,18 @@ Rigidbody2D::~Rigidbody2D() {
 }
 
 void Rigidbody2D::Awake() {
-  if (!world_)
-    if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current()) w->EnsureBody(*this);
+  if (world_) return;
+  if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current())
+    w->EnsureBody(*this);
+  else
+    PhysicsWorldImpl::Wait(*this);
 }
 
 void Rigidbody2D::OnEnable() {
   if (world_)
     world_->SetBodyEnabled(*this, simulated_);
-  else if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current())
-    w->EnsureBody(*this);
+  else
+    Awake();
 }
 
 void Rigidbody2D::OnDisable() {
@@ -78,6 +82,12 @@ void Rigidbody2D::SetFreezeRotation(bool value) {
 void Rigidbody2D::SetSimulated(bool value) {
   simulated_ = value;
   if (world_) world_->SetBodyEnabled(*this, value && isActiveAndEnabled());
+}
+
+void Rigidbody2D::SetSleepMode(RigidbodySleepMode2D mode) {
+  sleepMode_ = mode;
+  if (!body_) return;
+  body_->SetSleepingAllowed(mode != RigidbodySleepMode2D::NeverSleep);
 }
 
 Vector2 Rigidbody2D::velocity() const {

@@ -14,6 +14,7 @@ namespace engine {
 class PhysicsWorldImpl;
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+enum class RigidbodySleepMode2D { NeverSleep, StartAwake, StartAsleep };
 enum class ForceMode2D { Force, Impulse };
 
 template <>
@@ -21,6 +22,14 @@ inline std::span<const EnumName<RigidbodyType2D>> EnumNamesOf<RigidbodyType2D>()
   static constexpr EnumName<RigidbodyType2D> names[] = {{"Dynamic", RigidbodyType2D::Dynamic},
                                                         {"Kinematic", RigidbodyType2D::Kinematic},
                                                         {"Static", RigidbodyType2D::Static}};
+  return names;
+}
+
+template <>
+inline std::span<const EnumName<RigidbodySleepMode2D>> EnumNamesOf<RigidbodySleepMode2D>() {
+  static constexpr EnumName<RigidbodySleepMode2D> names[] = {{"NeverSleep", RigidbodySleepMode2D::NeverSleep},
+                                                             {"StartAwake", RigidbodySleepMode2D::StartAwake},
+                                                             {"StartAsleep", RigidbodySleepMode2D::StartAsleep}};
   return names;
 }
 
@@ -48,6 +57,8 @@ class Rigidbody2D final : public Component {
   // A body that is not simulated leaves the world (no contacts, no queries) but keeps its joints.
   bool simulated() const { return simulated_; }
   void SetSimulated(bool value);
+  RigidbodySleepMode2D sleepMode() const { return sleepMode_; }
+  void SetSleepMode(RigidbodySleepMode2D mode);
 
   Vector2 velocity() const;
   void SetVelocity(Vector2 v);
@@ -86,6 +97,7 @@ class Rigidbody2D final : public Component {
   float angularDrag_ = 0.05f;
   bool freezeRotation_ = false;
   bool simulated_ = true;
+  RigidbodySleepMode2D sleepMode_ = RigidbodySleepMode2D::StartAwake;
   // Kept while there is no body, and given to it when it is made.
   Vector2 velocity_{};
   float angularVelocity_ = 0;
@@ -93,11 +105,8 @@ class Rigidbody2D final : public Component {
   PhysicsWorldImpl* world_ = nullptr;
   b2Body* body_ = nullptr;
   size_t listIndex_ = 0;
-  int depth_ = 0;  // ancestors: parents write their pose back before their children
   Vector2 moveTarget_{};
   bool moveQueued_ = false;
-  // The pose last written to or read from the transform, so resting bodies cost nothing.
-  float lastX_ = 0, lastY_ = 0, lastSin_ = 0, lastCos_ = 1;
 };
 
 }  // namespace engine

@@ -111,6 +111,9 @@ class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter,
   void Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out);
 
   void PoseWritten(PoseNode& node);
+  // A component that woke while no world ran waits here; the engine's world takes it in at its next
+  // step or query.
+  static void Wait(const Component& c);
   void EnsureAdopted();
 
  private:
@@ -145,10 +148,19 @@ class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter,
   b2World world_;
   const Project* project_ = nullptr;
   bool stepping_ = false;
-  uint64_t adoptedEpoch_ = UINT64_MAX;  // see EnsureAdopted
 
-  std::vector<Rigidbody2D*> bodies_;
+  // Per body, what the pose write-back needs, kept together so resting bodies cost a glance each.
+  struct BodySlot {
+    b2Body* body;
+    Rigidbody2D* rb;
+    int depth;  // ancestors: parents write their pose back before their children
+    b2Vec2 lastP;
+    b2Rot lastQ;
+  };
+  std::vector<BodySlot> bodies_;
   bool bodiesOrdered_ = true;
+  void RememberPose(Rigidbody2D& rb);
+  void RemoveSlot(Rigidbody2D& rb);
   std::vector<Collider2D*> colliders_;
   std::vector<Collider2D*> triggers_;
   std::vector<DistanceJoint2D*> joints_;
@@ -176,14 +188,21 @@ class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter,
   std::vector<CollisionRecord> stepCollisions_;   // begun during this step's sub-steps
   std::vector<CollisionRecord> readyCollisions_;  // waiting for DeliverEvents
 
+  // Pairs are keyed by collider address while both are attached (a collider's pairs are dropped when
+  // it detaches, so a new collider at a freed address starts afresh); enters carry ids and creation
+  // orders, by which they are delivered.
   struct OverlapPair {
-    uint64_t a, b;  // creation orders, a < b
-    ObjectId idA, idB;
+    const Collider2D* a;
+    const Collider2D* b;  // a < b
     bool operator<(const OverlapPair& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool operator==(const OverlapPair& o) const { return a == o.a && b == o.b; }
   };
-  std::vector<OverlapPair> overlaps_, previousOverlaps_, readyTriggers_;
-
+  struct TriggerEnter {
+    uint64_t orderA, orderB;
+    ObjectId a, b;
+  };
+  std::vector<OverlapPair> overlaps_, previousOverlaps_, begun_;
+  std::vector<TriggerEnter> readyTriggers_;
   std::vector<Collider2D*> scratchColliders_;
 };
 

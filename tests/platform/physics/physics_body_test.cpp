@@ -200,6 +200,13 @@ TEST_F(PhysicsBodyTest, ComponentsMadeBeforeTheWorldJoinAtItsFirstStep) {
   Steps(10);
   EXPECT_NEAR(ball->transform()->position().y, 0.25f, 0.02f);
   EXPECT_TRUE(ball->GetComponent<Rigidbody2D>()->hasBody());
+
+  // Off the engine and back: what was made meanwhile joins it too.
+  engine_->SetPhysics(nullptr);
+  GameObject* other = Ball("other", {3, 2});
+  engine_->SetPhysics(&world_);
+  Steps(60);
+  EXPECT_NEAR(other->transform()->position().y, 0.25f, 0.02f);
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "play/ball_fixture.h"
+
+namespace {
+
+using namespace ball_testing;
+using goo::CameraController;
+
+class CameraRouterTest : public BallTest {
+ protected:
+  void SetUp() override {
+    BallTest::SetUp();
+    // On the camera and made before any ball, so it routes a press before the balls update.
+    controller_ = cameraObject_->AddComponent<CameraController>();
+  }
+  Vector3 CameraAt() const { return cameraObject_->transform()->position(); }
+  // A press on an empty spot (nothing within reach of the point) for panning.
+  void PressEmpty() { Pointer::Instance().Press(0, {600, 1100}); }
+  // From where the pointer was sampled last.
+  void MoveBy(Vector2 pixels) { Pointer::Instance().MoveTo(Pointer::Instance().position() + pixels); }
+  CameraController* controller_ = nullptr;
+};
+
+TEST_F(CameraRouterTest, APressTakesTheFirstPickableBallInQueryOrder) {
+  GameObject* plain = engine::CreateGameObject("Plain");
+  auto* plainCollider = plain->AddComponent<engine::CircleCollider2D>();
+  plainCollider->SetRadius(0.3f);
+  plainCollider->SetIsTrigger(true);
+  Point* fixed = MakeBall("fixed", {0, 0}, PS::FixedJoint);
+  Point* first = MakeBall("first", {0.1f, 0});
+  Point* second = MakeBall("second", {-0.1f, 0});
+  PressAt({0, 0});
+  Step();
+
+  EXPECT_EQ(first->pointState, PS::Hold);
+  EXPECT_EQ(second->pointState, PS::None);
+  EXPECT_EQ(fixed->pointState, PS::FixedJoint);
+  EXPECT_EQ(controller_->selectedPoint.Get(), first->transform());
+  EXPECT_EQ(controller_->pointMovement.Get(), first->pointMovement.Get());
+  EXPECT_FALSE(controller_->canDrag);
+}
+
+TEST_F(CameraRouterTest, APressOnAStructureBallPansAgainstThePointer) {
+  Point* fixed = MakeBall("fixed", {0, 0}, PS::FixedJoint);
+  PressAt({0, 0});
+  Step();
+  EXPECT_TRUE(controller_->canDrag);
+  EXPECT_EQ(fixed->pointState, PS::FixedJoint);
+  EXPECT_EQ(controller_->pointMovement.Get(), nullptr);
+
+  MoveBy({100, 50});
+  Step();
+  // panSpeed −0.06 per unit of axis, the axis being 0.1 per pixel.
+  EXPECT_NEAR(CameraAt().x, -0.6f, 1e-4);
+  EXPECT_NEAR(CameraAt().y, -0.3f, 1e-4);
+  EXPECT_EQ(CameraAt().z, -10);
+
+  Pointer::Instance().Release(0, Pointer::Instance().position());
+  Step();
+  MoveBy({100, 0});
+  Step();
+  EXPECT_NEAR(CameraAt().x, -0.6f, 1e-4);
+}
+
+TEST_F(CameraRouterTest, TheCameraIsClampedToItsRectangle) {
+  controller_->panSpeed = 1;
+  struct Case {
+    Vector3 start;
+    Vector2 pixels;
+    Vector3 end;
+  };
+  const Case cases[] = {
+      {{49.5f, 0, -10}, {10, 0}, {50, 0, -10}},
+      {{0, -49.5f, -10}, {0, -10}, {0, -50, -10}},
+      {{-49.8f, 49.8f, -10}, {-10, 10}, {-50, 50, -10}},
+      {{10, 10, -10}, {10, 0}, {11, 10, -10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.start.x << ", " << c.start.y);
+    cameraObject_->transform()->SetPosition(c.start);
+    PressEmpty();
+    Step();
+    MoveBy(c.pixels);
+    Step();
+    EXPECT_NEAR(CameraAt().x, c.end.x, 1e-4);
+    EXPECT_NEAR(CameraAt().y, c.end.y, 1e-4);
+    EXPECT_EQ(CameraAt().z, c.end.z);
+    Pointer::Instance().Release(0, Pointer::Instance().position());
+    Step();
+  }
+}
+
+TEST_F(CameraRouterTest, AHeldBallNearAnEdgeScrollsByAFixedStepPerFrame) {
+  controller_->boundX = 50;
+  controller_->boundY = 50;
+  controller_->translateSpeed = 0.1f;
+  struct Case {
+    Vector2 pointer;  // screen pixels on the 720×1280 surface
+    Vector2 perFrame;
+  };
+  const Case cases[] = {
+      {{10, 640}, {-0.1f, 0}},  {{710, 640}, {0.1f, 0}},    {{360, 10}, {0, -0.1f}},
+      {{360, 1270}, {0, 0.1f}}, {{10, 10}, {-0.1f, -0.1f}}, {{100, 640}, {0, 0}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pointer at " << c.pointer.x << ", " << c.pointer.y);
+    cameraObject_->transform()->SetPosition({0, 0, -10});
+    Point* p = MakeBall("ball" + std::to_string(n++), {0, 0});
+    PressAt({0, 0});
+    Step();
+    ASSERT_EQ(p->pointState, PS::Hold);
+    Pointer::Instance().MoveTo(c.pointer);
+    // The frame that brings the ball to the edge sees it in the middle still; then one step a frame,
+    // however long the frames are.
+    Frames(1, 0.05);
+    Frames(4, 0.05);
+    EXPECT_NEAR(CameraAt().x, 4 * c.perFrame.x, 1e-4);
+    EXPECT_NEAR(CameraAt().y, 4 * c.perFrame.y, 1e-4);
+    Pointer::Instance().Release(0, c.pointer);
+    Step();
+    EXPECT_EQ(controller_->selectedPoint.Get(), nullptr);
+    p->gameObject()->SetActive(false);
+  }
+}
+
+TEST_F(CameraRouterTest, EdgeScrollingStopsAtTheClamp) {
+  controller_->boundX = 50;
+  controller_->translateSpeed = 0.1f;
+  controller_->cameraMinX = -0.25f;
+  MakeBall("ball", {0, 0});
+  PressAt({0, 0});
+  Step();
+  Pointer::Instance().MoveTo({10, 640});
+  Step(10);
+  EXPECT_NEAR(CameraAt().x, -0.25f, 1e-5);
+}
+
+TEST_F(CameraRouterTest, AMouseReleaseDropsTheHeldBallAndForgetsIt) {
+  Point* p = MakeBall("ball", {0, 0});
+  PressAt({0, 0});
+  Step();
+  MoveTo({0.3f, 0.2f});
+  Step(2);
+  ReleaseAt({0.3f, 0.2f});
+  Step();
+  // The mouse no longer counts as a touch in the frame that lifts it; that release still counts.
+  EXPECT_EQ(engine::Input::touchCount(), 0);
+  EXPECT_EQ(p->pointState, PS::Released);
+  EXPECT_FALSE(p->pointMovement->canMove);
+  EXPECT_EQ(controller_->pointMovement.Get(), nullptr);
+  EXPECT_EQ(controller_->selectedPoint.Get(), nullptr);
+  EXPECT_FALSE(anchorObject_->activeSelf());
+}
+
+TEST_F(CameraRouterTest, OutsidePlayOrWithTwoFingersThePointerIsIgnored) {
+  struct Case {
+    const char* name;
+    GS game;
+    int touches;
+  };
+  const Case cases[] = {
+      {"paused", GS::Paused, 0}, {"completed", GS::LevelCompleted, 0}, {"two fingers", GS::Started, 2}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gameManager_->gameState = GS::Started;
+    Pointer::Instance().SetTouchCount(0);
+    cameraObject_->transform()->SetPosition({0, 0, -10});
+    const Vector2 at{static_cast<float>(n++) * 0.01f, 0};
+    Point* ball = MakeBall(std::string("ball-") + c.name, at);
+
+    // No pick-up and no panning.
+    gameManager_->gameState = c.game;
+    Pointer::Instance().SetTouchCount(c.touches);
+    PressAt(at);
+    Step();
+    EXPECT_EQ(ball->pointState, PS::None);
+    MoveBy({100, 0});
+    Step();
+    EXPECT_EQ(CameraAt().x, 0);
+    Pointer::Instance().Release(0, Pointer::Instance().position());
+    Step();
+
+    // A ball taken before is not dropped by a release seen then.
+    gameManager_->gameState = GS::Started;
+    Pointer::Instance().SetTouchCount(0);
+    PressAt(at);
+    Step();
+    ASSERT_EQ(ball->pointState, PS::Hold);
+    gameManager_->gameState = c.game;
+    Pointer::Instance().SetTouchCount(c.touches);
+    Pointer::Instance().Release(0, Pointer::Instance().position());
+    Step();
+    EXPECT_EQ(ball->pointState, PS::Hold);
+    EXPECT_TRUE(ball->pointMovement->canMove);
+
+    // Back in play, the next press carries the ball on instead of panning, and its release drops it.
+    gameManager_->gameState = GS::Started;
+    Pointer::Instance().SetTouchCount(0);
+    Pointer::Instance().Press(0, {600, 1100});
+    Step();
+    EXPECT_FALSE(controller_->canDrag);
+    EXPECT_EQ(ball->pointState, PS::Hold);
+    Pointer::Instance().Release(0, {600, 1100});
+    Step();
+    EXPECT_EQ(ball->pointState, PS::Released);
+    ball->gameObject()->SetActive(false);
+  }
+}
+
+class CameraDragTest : public BallTest {};
+
+TEST_F(CameraDragTest, KeepsTheGrabbedPointUnderThePointerAndResetsOnTheSecondaryButton) {
+  GameObject* o = engine::CreateGameObject("CameraDrag");
+  o->AddComponent<goo::CameraDrag>();
+  Pointer::Instance().Press(0, {360, 640});
+  Step();
+  Pointer::Instance().MoveTo({488, 704});  // one unit right and half a unit up
+  Step(3);
+  EXPECT_NEAR(cameraObject_->transform()->position().x, -1, 1e-4);
+  EXPECT_NEAR(cameraObject_->transform()->position().y, -0.5f, 1e-4);
+  EXPECT_EQ(cameraObject_->transform()->position().z, -10);
+
+  // A new drag grabs the point under the pointer afresh.
+  Pointer::Instance().Release(0, {488, 704});
+  Step();
+  Pointer::Instance().Press(0, {488, 704});
+  Step();
+  Pointer::Instance().MoveTo({360, 704});
+  Step();
+  EXPECT_NEAR(cameraObject_->transform()->position().x, 0, 1e-4);
+
+  Pointer::Instance().Press(1, {360, 704});
+  for (int i = 0; i < 3; ++i) {
+    Pointer::Instance().MoveTo({300.0f - 50 * static_cast<float>(i), 704});
+    Step();
+    EXPECT_EQ(cameraObject_->transform()->position(), (Vector3{0, 0, -10}));
+  }
+}
+
+}  // namespace
