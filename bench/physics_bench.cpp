@@ -37,7 +37,9 @@ constexpr int kEdges = 1200;
 constexpr float kDt = 0.02f;
 using Clock = std::chrono::steady_clock;
 
-engine::PhysicsSettings Settings() { return engine::PhysicsSettings{}; }
+engine::PhysicsSettings Settings() {
+  return engine::PhysicsSettings{};
+}
 
 // ---- the scene -----------------------------------------------------------------------------------------
 
@@ -57,7 +59,9 @@ std::vector<Walk> Walks() {
   return w;
 }
 
-Vector2 HazardAt(int i) { return {-5.0f + 0.6f * static_cast<float>(i), 73}; }
+Vector2 HazardAt(int i) {
+  return {-5.0f + 0.6f * static_cast<float>(i), 73};
+}
 
 // Counts the trigger enters a walker hears (each begun pair is heard by its walker, or by both walkers).
 class EnterCounter : public engine::Component {
@@ -73,12 +77,15 @@ struct LayerWorld {
       for (auto* rb : scene.bodies) rb->SetSleepMode(engine::RigidbodySleepMode2D::NeverSleep);
     for (int i = 0; i < kHazards; ++i) {
       engine::GameObject* h = engine::CreateGameObject("hazard");
+      h->SetActive(false);
       h->transform()->SetPosition(HazardAt(i));
       h->AddComponent<engine::BoxCollider2D>()->SetSize({0.5f, 0.5f});
+      h->SetActive(true);
     }
     walks = Walks();
     for (const Walk& w : walks) {
       engine::GameObject* o = engine::CreateGameObject("walker");
+      o->SetActive(false);
       o->transform()->SetPosition(w.At(0));
       auto* rb = o->AddComponent<engine::Rigidbody2D>();
       rb->SetBodyType(engine::RigidbodyType2D::Kinematic);
@@ -86,6 +93,7 @@ struct LayerWorld {
       c->SetRadius(0.3f);
       c->SetIsTrigger(true);
       o->AddComponent<EnterCounter>()->total = &heard;
+      o->SetActive(true);
       walkers.push_back(rb);
     }
   }
@@ -108,7 +116,8 @@ struct LayerWorld {
 };
 
 struct RawWorld {
-  RawWorld(const engine::PhysicsSettings& s, bool awake) : settings(s), world(b2Vec2(s.gravity.x, s.gravity.y)) {
+  RawWorld(const engine::PhysicsSettings& s, bool awake)
+      : settings(s), world(b2Vec2(s.gravity.x, s.gravity.y)) {
     world.SetAutoClearForces(false);
     scene = BuildRaw(world, Lattice(20, 25, false, Order::Shuffled, 2));
     if (awake)
@@ -150,7 +159,8 @@ struct RawWorld {
       b->SetLinearVelocity(inv * (b2Vec2(p.x, p.y) - b->GetPosition()));
     }
     int n = settings.subSteps;
-    for (int i = 0; i < n; ++i) world.Step(kDt / static_cast<float>(n), settings.velocityIterations, settings.positionIterations);
+    for (int i = 0; i < n; ++i)
+      world.Step(kDt / static_cast<float>(n), settings.velocityIterations, settings.positionIterations);
     world.ClearForces();
     for (b2Fixture* f : walkers) f->GetBody()->SetLinearVelocity({0, 0});
     Overlaps();
@@ -172,8 +182,8 @@ struct RawWorld {
           if (g->GetBody() == self->GetBody()) return true;
           if (g->IsSensor() && g < self) return true;
           if (!b2TestOverlap(box, proxy->aabb)) return true;
-          if (!b2TestOverlap(self->GetShape(), 0, g->GetShape(), proxy->childIndex, self->GetBody()->GetTransform(),
-                             g->GetBody()->GetTransform()))
+          if (!b2TestOverlap(self->GetShape(), 0, g->GetShape(), proxy->childIndex,
+                             self->GetBody()->GetTransform(), g->GetBody()->GetTransform()))
             return true;
           out.push_back({std::min<const void*>(self, g), std::max<const void*>(self, g)});
           return true;
@@ -184,7 +194,8 @@ struct RawWorld {
     std::sort(current.begin(), current.end());
     current.erase(std::unique(current.begin(), current.end()), current.end());
     begun.clear();
-    std::set_difference(current.begin(), current.end(), previous.begin(), previous.end(), std::back_inserter(begun));
+    std::set_difference(current.begin(), current.end(), previous.begin(), previous.end(),
+                        std::back_inserter(begun));
     begunTotal += static_cast<int64_t>(begun.size());
     previous.swap(current);
   }
@@ -257,9 +268,27 @@ void SceneRatio(benchmark::State& state) {
   state.counters["heard_layer"] = static_cast<double>(layer.heard);
 }
 
-BENCHMARK(SceneRaw)->Name("Scene/Raw")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(SceneLayer)->Name("Scene/Layer")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(SceneRatio)->Name("Scene/Ratio")->ArgName("awake")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(6);
+BENCHMARK(SceneRaw)
+    ->Name("Scene/Raw")
+    ->ArgName("awake")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(SceneLayer)
+    ->Name("Scene/Layer")
+    ->ArgName("awake")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(SceneRatio)
+    ->Name("Scene/Ratio")
+    ->ArgName("awake")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6);
 
 // ---- edge rewrites ---------------------------------------------------------------------------------------
 
@@ -360,10 +389,30 @@ void EdgesRawRecreate(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(EdgesLayer, rewrite, false)->Name("Edges/Layer")->Arg(5)->Arg(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(EdgesLayer, step, true)->Name("Edges/LayerAndStep")->Arg(5)->Arg(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(EdgesRawInPlace)->Name("Edges/RawInPlace")->Arg(5)->Arg(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(EdgesRawRecreate)->Name("Edges/RawRecreate")->Arg(5)->Arg(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EdgesLayer, rewrite, false)
+    ->Name("Edges/Layer")
+    ->Arg(5)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EdgesLayer, step, true)
+    ->Name("Edges/LayerAndStep")
+    ->Arg(5)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgesRawInPlace)
+    ->Name("Edges/RawInPlace")
+    ->Arg(5)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(EdgesRawRecreate)
+    ->Name("Edges/RawRecreate")
+    ->Arg(5)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,13 +11,22 @@
 // The Gradient benchmarks give the rows nearest the anchors (or the floor) the lightest balls, so
 // that every ball carries heavier ones: Box2D's solver cannot hold that shape at any affordable setting.
 //
-//   physics_quality_bench --benchmark_filter=Gate     the settings around the chosen default
+// Timings taken one setting after another drift with the machine's load, so Cost steps the hanging
+// lattice (awake) under several settings in turns within one run, on raw Box2D (one engine exists at
+// a time; the layer adds about 2 % to an awake lattice, see physics_bench), and reports each setting's
+// milliseconds per fixed step as a counter named sub_vel_pos.
+//
+//   physics_quality_bench --benchmark_filter=Gate     the settings around the default (a few minutes)
 //   physics_quality_bench --benchmark_filter=Gradient
+//   physics_quality_bench --benchmark_filter=Cost
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "physics_scenes.h"
 
@@ -78,31 +87,72 @@ void Gate(benchmark::State& state, Order order) {
   state.counters["step_ms"] = ms;
 }
 
-void ShuffledGate(benchmark::State& state) { Gate(state, Order::Shuffled); }
-void GradientOrder(benchmark::State& state) { Gate(state, Order::Gradient); }
+void ShuffledGate(benchmark::State& state) {
+  Gate(state, Order::Shuffled);
+}
+void GradientOrder(benchmark::State& state) {
+  Gate(state, Order::Gradient);
+}
 
-// {sub-steps, velocity iterations, position iterations}: Box2D's usual 8/3 in one step, then the
-// cheapest settings that pass and their cheaper neighbours that do not.
+// {sub-steps, velocity iterations, position iterations}: Box2D's usual 8/3 in one step; a cheap
+// setting that holds the tower but not the lattice; the nearest cheaper setting that fails; the
+// default (8/8/5); and passing settings of about the same cost (9/6/6 is a tie; 9/8/3 and 9/9/2 cost
+// 5-10 % more when stepped side by side).
 BENCHMARK(ShuffledGate)
     ->Name("Gate")
     ->ArgNames({"sub", "vel", "pos"})
     ->Args({1, 8, 3})
     ->Args({4, 6, 2})
-    ->Args({6, 7, 2})
-    ->Args({7, 5, 2})
-    ->Args({7, 6, 2})
-    ->Args({5, 10, 3})
-    ->Args({6, 8, 2})
+    ->Args({8, 8, 4})
+    ->Args({8, 8, 5})
+    ->Args({9, 6, 6})
+    ->Args({9, 8, 3})
+    ->Args({9, 9, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(GradientOrder)
     ->Name("Gradient")
     ->ArgNames({"sub", "vel", "pos"})
     ->Args({1, 8, 3})
-    ->Args({7, 6, 2})
-    ->Args({12, 8, 3})
+    ->Args({8, 8, 5})
+    ->Args({16, 10, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+void Cost(benchmark::State& state) {
+  struct Candidate {
+    int sub, vel, pos;
+    std::unique_ptr<b2World> world;
+    double seconds = 0;
+  };
+  const int settings[][3] = {{8, 8, 4}, {8, 8, 5}, {9, 6, 6}, {9, 7, 4}, {9, 8, 3}, {9, 9, 2}, {10, 8, 2}, {1, 8, 3}};
+  std::vector<Candidate> cs;
+  for (const auto& s : settings) {
+    Candidate c{s[0], s[1], s[2], std::make_unique<b2World>(b2Vec2(0, -9.81f))};
+    RawScene scene = BuildRaw(*c.world, Lattice(20, 25, false, Order::Shuffled, 2));
+    for (b2Body* b : scene.balls) b->SetSleepingAllowed(false);
+    cs.push_back(std::move(c));
+  }
+  auto step = [](Candidate& c, int n) {
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < c.sub; ++k) c.world->Step(0.02f / static_cast<float>(c.sub), c.vel, c.pos);
+  };
+  for (Candidate& c : cs) step(c, 50);
+  int64_t rounds = 0;
+  for (auto _ : state) {
+    for (Candidate& c : cs) {
+      auto t0 = std::chrono::steady_clock::now();
+      step(c, 5);
+      c.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ++rounds;
+  }
+  for (const Candidate& c : cs)
+    state.counters[std::to_string(c.sub) + "_" + std::to_string(c.vel) + "_" + std::to_string(c.pos)] =
+        c.seconds * 1000 / static_cast<double>(rounds * 5);
+}
+
+BENCHMARK(Cost)->Iterations(60)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -22,9 +22,9 @@ using engine::Vector2;
 struct Layout {
   std::vector<Vector2> balls;
   std::vector<float> masses;
-  std::vector<Vector2> anchors;          // static bodies
+  std::vector<Vector2> anchors;           // static bodies
   std::vector<std::pair<int, int>> rods;  // ball indices; anchor k is -(k + 1)
-  bool tower = false;                    // standing on a static floor (top at y = 0) instead of hanging
+  bool tower = false;                     // standing on a static floor (top at y = 0) instead of hanging
   float radius = 0.25f;
   int width = 0, height = 0;
 };
@@ -85,7 +85,8 @@ struct LayerScene {
 
   float WorstStretch() const {
     float worst = 0;
-    for (const auto* r : rods) worst = std::max(worst, std::fabs(r->currentDistance() - r->distance()) / r->distance());
+    for (const auto* r : rods)
+      worst = std::max(worst, std::fabs(r->currentDistance() - r->distance()) / r->distance());
     return worst;
   }
 };
@@ -102,15 +103,20 @@ inline LayerScene BuildLayer(const Layout& l) {
   }
   if (l.tower) {
     engine::GameObject* floor = engine::CreateGameObject("floor");
+    floor->SetActive(false);
     floor->transform()->SetPosition(Vector2{static_cast<float>(l.width - 1) * 0.5f, -0.5f});
     floor->AddComponent<engine::BoxCollider2D>()->SetSize({40, 1});
+    floor->SetActive(true);
   }
   for (size_t i = 0; i < l.balls.size(); ++i) {
+    // Configured before it wakes, as a clone of a template is: its shapes are made once, as set.
     engine::GameObject* o = engine::CreateGameObject("ball");
+    o->SetActive(false);
     o->transform()->SetPosition(l.balls[i]);
     auto* rb = o->AddComponent<engine::Rigidbody2D>();
     rb->SetMass(l.masses[i]);
     o->AddComponent<engine::CircleCollider2D>()->SetRadius(l.radius);
+    o->SetActive(true);
     s.balls.push_back(o);
     s.bodies.push_back(rb);
   }
@@ -135,7 +141,9 @@ struct RawScene {
   float WorstStretch() const {
     float worst = 0;
     for (size_t i = 0; i < rods.size(); ++i)
-      worst = std::max(worst, std::fabs((rods[i]->GetAnchorA() - rods[i]->GetAnchorB()).Length() - lengths[i]) / lengths[i]);
+      worst =
+          std::max(worst, std::fabs((rods[i]->GetAnchorA() - rods[i]->GetAnchorB()).Length() - lengths[i]) /
+                              lengths[i]);
     return worst;
   }
 };
@@ -198,7 +206,8 @@ inline RawScene BuildRaw(b2World& w, const Layout& l) {
 // A fresh engine with a physics world, for one measured scene.
 struct Stage {
   explicit Stage(const engine::PhysicsSettings& settings)
-      : engine(std::make_unique<engine::Engine>(engine::Project::Default())), world(std::make_unique<engine::PhysicsWorld>(settings)) {
+      : engine(std::make_unique<engine::Engine>(engine::Project::Default())),
+        world(std::make_unique<engine::PhysicsWorld>(settings)) {
     engine::RegisterPhysicsComponents();
     engine->SetPhysics(world.get());
   }

@@ -15,7 +15,9 @@ namespace {
 constexpr float kMinEdge = b2_linearSlop;
 constexpr float kMinArea = 1e-5f;
 
-float Cross(b2Vec2 a, b2Vec2 b) { return a.x * b.y - a.y * b.x; }
+float Cross(b2Vec2 a, b2Vec2 b) {
+  return a.x * b.y - a.y * b.x;
+}
 
 float SignedArea(std::span<const b2Vec2> p) {
   float a = 0;
@@ -67,7 +69,9 @@ ShapeFrame ShapeFrame::Of(const Transform& collider, const Transform& bodyOwner)
 }
 
 bool ShapeFrame::Near(const ShapeFrame& o) const {
-  auto near = [](b2Vec2 a, b2Vec2 b) { return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f; };
+  auto near = [](b2Vec2 a, b2Vec2 b) {
+    return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f;
+  };
   return near(origin, o.origin) && near(ex, o.ex) && near(ey, o.ey);
 }
 
@@ -264,7 +268,9 @@ void CircleCollider2D::SetRadius(float radius) {
   ShapeChanged();
 }
 
-void CircleCollider2D::BuildShapes(ShapeContext& context) const { context.AddCircle(offset(), radius_); }
+void CircleCollider2D::BuildShapes(ShapeContext& context) const {
+  context.AddCircle(offset(), radius_);
+}
 
 void BoxCollider2D::Declare(Declaration<BoxCollider2D>& d) {
   DeclareCommon(d);
@@ -279,7 +285,8 @@ void BoxCollider2D::SetSize(Vector2 size) {
 void BoxCollider2D::BuildShapes(ShapeContext& context) const {
   Vector2 h{std::fabs(size_.x) * 0.5f, std::fabs(size_.y) * 0.5f};
   Vector2 o = offset();
-  Vector2 corners[4] = {{o.x - h.x, o.y - h.y}, {o.x + h.x, o.y - h.y}, {o.x + h.x, o.y + h.y}, {o.x - h.x, o.y + h.y}};
+  Vector2 corners[4] = {
+      {o.x - h.x, o.y - h.y}, {o.x + h.x, o.y - h.y}, {o.x + h.x, o.y + h.y}, {o.x - h.x, o.y + h.y}};
   context.AddPolygon(corners, {});
 }
 
@@ -293,7 +300,9 @@ void PolygonCollider2D::SetPoints(std::span<const Vector2> points) {
   ShapeChanged();
 }
 
-void PolygonCollider2D::BuildShapes(ShapeContext& context) const { context.AddPolygon(points_, offset()); }
+void PolygonCollider2D::BuildShapes(ShapeContext& context) const {
+  context.AddPolygon(points_, offset());
+}
 
 void EdgeCollider2D::Declare(Declaration<EdgeCollider2D>& d) {
   DeclareCommon(d);
@@ -305,6 +314,8 @@ void EdgeCollider2D::SetPoints(std::span<const Vector2> points) {
   if (PhysicsWorldImpl* w = physicsWorld(); w && !w->UpdateEdgesInPlace(*this)) ShapeChanged();
 }
 
-void EdgeCollider2D::BuildShapes(ShapeContext& context) const { context.AddEdges(points_, offset()); }
+void EdgeCollider2D::BuildShapes(ShapeContext& context) const {
+  context.AddEdges(points_, offset());
+}
 
 }  // namespace engine

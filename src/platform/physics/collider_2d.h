@@ -135,7 +135,9 @@ class PolygonCollider2D final : public Collider2D {
   static void Declare(Declaration<PolygonCollider2D>& d);
   const std::vector<Vector2>& points() const { return points_; }
   void SetPoints(std::span<const Vector2> points);
-  void SetPoints(std::initializer_list<Vector2> points) { SetPoints(std::span<const Vector2>(points.begin(), points.size())); }
+  void SetPoints(std::initializer_list<Vector2> points) {
+    SetPoints(std::span<const Vector2>(points.begin(), points.size()));
+  }
 
  private:
   void BuildShapes(ShapeContext& context) const override;
@@ -149,7 +151,9 @@ class EdgeCollider2D final : public Collider2D {
   static void Declare(Declaration<EdgeCollider2D>& d);
   const std::vector<Vector2>& points() const { return points_; }
   void SetPoints(std::span<const Vector2> points);
-  void SetPoints(std::initializer_list<Vector2> points) { SetPoints(std::span<const Vector2>(points.begin(), points.size())); }
+  void SetPoints(std::initializer_list<Vector2> points) {
+    SetPoints(std::span<const Vector2>(points.begin(), points.size()));
+  }
   int edgeCount() const { return points_.size() < 2 ? 0 : static_cast<int>(points_.size()) - 1; }
 
  private:

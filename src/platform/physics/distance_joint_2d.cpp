@@ -80,7 +80,9 @@ void DistanceJoint2D::SetEnableCollision(bool value) {
   if (joint_) Remake();
 }
 
-Rigidbody2D* DistanceJoint2D::attachedRigidbody() const { return gameObject()->GetComponent<Rigidbody2D>(); }
+Rigidbody2D* DistanceJoint2D::attachedRigidbody() const {
+  return gameObject()->GetComponent<Rigidbody2D>();
+}
 
 float DistanceJoint2D::currentDistance() const {
   if (!joint_) return 0;

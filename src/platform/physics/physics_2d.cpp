@@ -28,8 +28,16 @@ std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius, LayerMask
 }
 
 Collider2D* OverlapCircle(Vector2 point, float radius, LayerMask mask) {
-  std::vector<Collider2D*> all = OverlapCircleAll(point, radius, mask);
-  return all.empty() ? nullptr : all.front();
+  // Walkers search every frame: the result list is kept, so a search does not allocate.
+  static thread_local std::vector<Collider2D*> found;
+  found.clear();
+  PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
+  if (!w || radius < 0) return nullptr;
+  b2CircleShape circle;
+  circle.m_p.Set(point.x, point.y);
+  circle.m_radius = radius;
+  w->Overlap(circle, mask, found);
+  return found.empty() ? nullptr : found.front();
 }
 
 std::vector<Collider2D*> OverlapPointAll(Vector2 point, LayerMask mask) {

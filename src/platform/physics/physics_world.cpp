@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <cstring>
-#include <cstdlib>
 
 #include "platform/game_object.h"
 #include "platform/physics/world_impl.h"
@@ -22,8 +20,12 @@ std::vector<ObjectId>& Waiting() {
 }
 constexpr size_t kNotListed = SIZE_MAX;
 
-b2Vec2 ToB2(Vector2 v) { return {v.x, v.y}; }
-Vector2 FromB2(b2Vec2 v) { return {v.x, v.y}; }
+b2Vec2 ToB2(Vector2 v) {
+  return {v.x, v.y};
+}
+Vector2 FromB2(b2Vec2 v) {
+  return {v.x, v.y};
+}
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {
@@ -65,7 +67,8 @@ float WrapAngle(float a) {
 
 bool SamePose(const b2Body* body, const Pose2D& pose) {
   b2Vec2 d = body->GetPosition() - pose.p;
-  return std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && std::fabs(WrapAngle(body->GetAngle() - pose.angle)) <= 1e-6f;
+  return std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f &&
+         std::fabs(WrapAngle(body->GetAngle() - pose.angle)) <= 1e-6f;
 }
 
 // The rotation about z whose sine and cosine Box2D keeps, without trigonometry; the branch keeps
@@ -79,7 +82,9 @@ Quaternion ZRotation(const b2Rot& q) {
   return {0, 0, z, q.s / (2 * z)};
 }
 
-std::array<float, 6> PlacementOf(const ShapeFrame& f) { return {f.origin.x, f.origin.y, f.ex.x, f.ex.y, f.ey.x, f.ey.y}; }
+std::array<float, 6> PlacementOf(const ShapeFrame& f) {
+  return {f.origin.x, f.origin.y, f.ex.x, f.ex.y, f.ey.x, f.ey.y};
+}
 
 ShapeFrame FrameFromPlacement(const std::array<float, 6>& p) {
   ShapeFrame f;
@@ -102,7 +107,9 @@ Pose2D PoseOf(const Transform& t) {
   return {{p.x, p.y}, t.rotation().zAngle() * Mathf::Deg2Rad};
 }
 
-void PoseNode::OnPoseWritten() { world.PoseWritten(*this); }
+void PoseNode::OnPoseWritten() {
+  world.PoseWritten(*this);
+}
 
 // ---- PhysicsWorld ------------------------------------------------------------------------------------
 
@@ -118,12 +125,24 @@ PhysicsWorld* PhysicsWorld::Current() {
   return dynamic_cast<PhysicsWorld*>(Engine::Current().physics());
 }
 
-const PhysicsSettings& PhysicsWorld::settings() const { return impl_->settings(); }
-void PhysicsWorld::SetSettings(const PhysicsSettings& settings) { impl_->SetSettings(settings); }
-void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
-void PhysicsWorld::DeliverEvents() { impl_->DeliverEvents(); }
-bool PhysicsWorld::isStepping() const { return impl_->stepping(); }
-PhysicsStats PhysicsWorld::stats() const { return impl_->stats(); }
+const PhysicsSettings& PhysicsWorld::settings() const {
+  return impl_->settings();
+}
+void PhysicsWorld::SetSettings(const PhysicsSettings& settings) {
+  impl_->SetSettings(settings);
+}
+void PhysicsWorld::Step(float dt) {
+  impl_->Step(dt);
+}
+void PhysicsWorld::DeliverEvents() {
+  impl_->DeliverEvents();
+}
+bool PhysicsWorld::isStepping() const {
+  return impl_->stepping();
+}
+PhysicsStats PhysicsWorld::stats() const {
+  return impl_->stats();
+}
 
 // ---- the world -------------------------------------------------------------------------------------
 
@@ -146,7 +165,8 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     rb->moveQueued_ = false;
     Wait(*rb);
   }
-  for (Collider2D* c : colliders_) {
+  for (ColliderSlot& slot : colliders_) {
+    Collider2D* c = slot.collider;
     c->world_ = nullptr;
     c->body_ = nullptr;
     c->rigidbody_ = nullptr;
@@ -181,8 +201,8 @@ void PhysicsWorldImpl::SetSettings(const PhysicsSettings& s) {
 PhysicsStats PhysicsWorldImpl::stats() const {
   PhysicsStats s;
   s.bodies = static_cast<int>(bodies_.size());
-  for (const Collider2D* c : colliders_)
-    if (!c->fixtures_.empty()) ++s.colliders;
+  for (const ColliderSlot& slot : colliders_)
+    if (!slot.collider->fixtures_.empty()) ++s.colliders;
   s.triggers = static_cast<int>(triggers_.size());
   for (const DistanceJoint2D* j : joints_)
     if (j->joint_) ++s.joints;
@@ -255,6 +275,14 @@ void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
   }
   if (n.staticBody) Teleport(n.staticBody, pose);
   if (n.colliders.empty()) return;
+  auto needsWork = [&](const Collider2D* c) {
+    return c->world_ == this &&
+           (RigidbodyFor(*c) != c->rigidbody_ ||
+            !ShapeFrame::Of(*c->transform(), BodyOwner(*c)).Near(FrameFromPlacement(c->placement_)));
+  };
+  // The usual write (a body moved with its shapes) changes no collider: it must not copy the list
+  // below, or every walker's move costs an allocation a frame.
+  if (std::none_of(n.colliders.begin(), n.colliders.end(), needsWork)) return;
   // Rebinding changes the node's list; its membership (this object's colliders) stays the same.
   std::vector<Collider2D*> list = n.colliders;
   for (Collider2D* c : list) {
@@ -333,7 +361,8 @@ void PhysicsWorldImpl::DestroyBody(Rigidbody2D& rb, bool objectAlive) {
   b2Body* body = rb.body_;
   std::vector<Collider2D*> shapes;
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
-    if (Collider2D* c = ColliderOf(f); std::find(shapes.begin(), shapes.end(), c) == shapes.end()) shapes.push_back(c);
+    if (Collider2D* c = ColliderOf(f); std::find(shapes.begin(), shapes.end(), c) == shapes.end())
+      shapes.push_back(c);
   for (Collider2D* c : shapes) Unbind(*c);
   if (rb.moveQueued_) {
     std::erase(movers_, &rb);
@@ -403,7 +432,8 @@ void PhysicsWorldImpl::Attach(Collider2D& c) {
   c.world_ = this;
   c.layer_ = c.gameObject()->layer;
   NodeFor(*c.gameObject()).colliders.push_back(&c);
-  AddTo(colliders_, &c, &Collider2D::listIndex_);
+  c.listIndex_ = colliders_.size();
+  colliders_.push_back({&c, c.gameObject(), c.layer_});
   if (c.isTrigger_) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
   Bind(c);
 }
@@ -411,12 +441,21 @@ void PhysicsWorldImpl::Attach(Collider2D& c) {
 void PhysicsWorldImpl::Detach(Collider2D& c, bool objectAlive) {
   if (c.world_ != this || Refuse("removing a collider")) return;
   Unbind(c);
-  RemoveFrom(colliders_, &c, &Collider2D::listIndex_);
+  RemoveColliderSlot(c);
   RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
   std::erase_if(previousOverlaps_, [&](const OverlapPair& p) { return p.a == &c || p.b == &c; });
   if (auto it = nodes_.find(c.gameObject()); it != nodes_.end()) std::erase(it->second->colliders, &c);
   c.world_ = nullptr;
   ReleaseNodeIfEmpty(*c.gameObject(), objectAlive);
+}
+
+void PhysicsWorldImpl::RemoveColliderSlot(Collider2D& c) {
+  size_t i = c.listIndex_;
+  if (i >= colliders_.size() || colliders_[i].collider != &c) return;
+  colliders_[i] = colliders_.back();
+  colliders_[i].collider->listIndex_ = i;
+  colliders_.pop_back();
+  c.listIndex_ = kNotListed;
 }
 
 void PhysicsWorldImpl::Bind(Collider2D& c) {
@@ -465,6 +504,7 @@ void PhysicsWorldImpl::Unbind(Collider2D& c) {
 void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
+  if (c.isTrigger_) triggerFixturesDirty_ = true;
 }
 
 void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
@@ -472,6 +512,7 @@ void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
   ShapeContext ctx(c, frame);
   c.BuildShapes(ctx);
   c.placement_ = PlacementOf(frame);
+  if (c.isTrigger_) triggerFixturesDirty_ = true;
 }
 
 void PhysicsWorldImpl::Rebuild(Collider2D& c) {
@@ -485,6 +526,7 @@ void PhysicsWorldImpl::ApplyTrigger(Collider2D& c) {
   if (c.world_ != this || Refuse("changing a trigger")) return;
   if (c.isTrigger_ && c.triggerIndex_ == kNotListed) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
   if (!c.isTrigger_) RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
+  triggerFixturesDirty_ = true;
   // Triggers carry no mass, so the body's centre may move: rebuild rather than flip the flag.
   Rebuild(c);
 }
@@ -637,9 +679,7 @@ void PhysicsWorldImpl::Step(float dt) {
   EnsureAdopted();
   project_ = Engine::HasCurrent() ? &Engine::Current().project() : nullptr;
   MakePendingJoints();
-  static const char* skip = getenv("SKIP");
-  static bool noRefilter = skip && strchr(skip, 'r'), noWrite = skip && strchr(skip, 'w'), noTrig = skip && strchr(skip, 't');
-  if (!noRefilter) RefilterChangedLayers();
+  RefilterChangedLayers();
   stepping_ = true;
   BeginMoves(dt);
   int n = std::max(1, settings_.subSteps);
@@ -647,8 +687,8 @@ void PhysicsWorldImpl::Step(float dt) {
   for (int i = 0; i < n; ++i) world_.Step(h, settings_.velocityIterations, settings_.positionIterations);
   world_.ClearForces();
   EndMoves();
-  if (!noWrite) WriteBack();
-  if (!noTrig) TriggerPass();
+  WriteBack();
+  TriggerPass();
   stepping_ = false;
   // A pair that touched, parted and touched again between sub-steps began once in this step.
   std::vector<std::pair<uint64_t, uint64_t>> seen;
@@ -663,9 +703,11 @@ void PhysicsWorldImpl::Step(float dt) {
 
 void PhysicsWorldImpl::RefilterChangedLayers() {
   // GameObject::layer is a plain field: a changed layer is noticed here, before Box2D pairs shapes.
-  for (Collider2D* c : colliders_) {
-    int layer = c->gameObject()->layer;
-    if (layer == c->layer_) continue;
+  for (ColliderSlot& slot : colliders_) {
+    int layer = slot.object->layer;
+    if (layer == slot.layer) continue;
+    slot.layer = layer;
+    Collider2D* c = slot.collider;
     c->layer_ = layer;
     for (b2Fixture* f : c->fixtures_) {
       b2Filter filter = f->GetFilterData();
@@ -719,7 +761,8 @@ void PhysicsWorldImpl::WriteBack() {
     const b2Body* b = slot.body;
     if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
     const b2Transform& xf = b->GetTransform();
-    if (xf.p.x == slot.lastP.x && xf.p.y == slot.lastP.y && xf.q.s == slot.lastQ.s && xf.q.c == slot.lastQ.c) continue;
+    if (xf.p.x == slot.lastP.x && xf.p.y == slot.lastP.y && xf.q.s == slot.lastQ.s && xf.q.c == slot.lastQ.c)
+      continue;
     slot.lastP = xf.p;
     slot.lastQ = xf.q;
     Transform* t = slot.rb->transform();
@@ -739,46 +782,51 @@ void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
   bool matrix = settings_.triggersUseLayerMatrix && project_;
-  for (Collider2D* c : triggers_) {
-    b2Body* body = c->body_;
-    if (!body || !body->IsEnabled()) continue;
+  if (triggerFixturesDirty_) {
+    triggerFixtures_.clear();
+    for (const Collider2D* c : triggers_)
+      triggerFixtures_.insert(triggerFixtures_.end(), c->fixtures_.begin(), c->fixtures_.end());
+    triggerFixturesDirty_ = false;
+  }
+  for (b2Fixture* f : triggerFixtures_) {
+    b2Body* body = f->GetBody();
+    if (!body->IsEnabled()) continue;
+    const Collider2D* c = ColliderOf(f);
     const b2Transform& xf = body->GetTransform();
-    for (b2Fixture* f : c->fixtures_) {
-      const b2Shape* shape = f->GetShape();
-      int children = shape->GetChildCount();
-      for (int child = 0; child < children; ++child) {
-        const b2AABB& box = f->GetAABB(child);
-        // Everything the test needs is in the proxy and the fixture; the other collider is not read.
-        struct Query {
-          const b2BroadPhase& bp;
-          const Collider2D* self;
-          const b2Fixture* fixture;
-          b2Body* body;
-          int child;
-          const b2Transform& xf;
-          const b2AABB& box;
-          bool matrix;
-          const Project* project;
-          std::vector<OverlapPair>& out;
-          bool QueryCallback(int32 proxyId) {
-            auto* proxy = static_cast<b2FixtureProxy*>(bp.GetUserData(proxyId));
-            const b2Fixture* g = proxy->fixture;
-            const b2Body* other = g->GetBody();
-            if (other == body) return true;  // shapes of one body never report each other
-            if (!b2TestOverlap(box, proxy->aabb)) return true;
-            if (g->IsSensor() && g < fixture) return true;  // two triggers: one of them reports
-            if (matrix && !project->LayersCollide(fixture->GetFilterData().categoryBits, g->GetFilterData().categoryBits))
-              return true;
-            if (!b2TestOverlap(fixture->GetShape(), child, g->GetShape(), proxy->childIndex, xf, other->GetTransform()))
-              return true;
-            const Collider2D* o = ColliderOf(g);
-            out.push_back(self < o ? OverlapPair{self, o} : OverlapPair{o, self});
-            return true;
-          }
-        } query{bp, c, f, body, child, xf, box, matrix, project_, overlaps_};
-        bp.Query(&query, box);
+    // Every shape made here has a single child (a chain of points is made as separate edges).
+    const int child = 0;
+    const b2AABB& box = f->GetAABB(child);
+    // Everything the test needs is in the proxy and the fixture; the other collider is not read.
+    struct Query {
+      const b2BroadPhase& bp;
+      const Collider2D* self;
+      const b2Fixture* fixture;
+      b2Body* body;
+      int child;
+      const b2Transform& xf;
+      const b2AABB& box;
+      bool matrix;
+      const Project* project;
+      std::vector<OverlapPair>& out;
+      bool QueryCallback(int32 proxyId) {
+        auto* proxy = static_cast<b2FixtureProxy*>(bp.GetUserData(proxyId));
+        const b2Fixture* g = proxy->fixture;
+        const b2Body* other = g->GetBody();
+        if (other == body) return true;  // shapes of one body never report each other
+        if (!b2TestOverlap(box, proxy->aabb)) return true;
+        if (g->IsSensor() && g < fixture) return true;  // two triggers: one of them reports
+        if (matrix &&
+            !project->LayersCollide(fixture->GetFilterData().categoryBits, g->GetFilterData().categoryBits))
+          return true;
+        if (!b2TestOverlap(fixture->GetShape(), child, g->GetShape(), proxy->childIndex, xf,
+                           other->GetTransform()))
+          return true;
+        const Collider2D* o = ColliderOf(g);
+        out.push_back(self < o ? OverlapPair{self, o} : OverlapPair{o, self});
+        return true;
       }
-    }
+    } query{bp, c, f, body, child, xf, box, matrix, project_, overlaps_};
+    bp.Query(&query, box);
   }
   std::sort(overlaps_.begin(), overlaps_.end());
   overlaps_.erase(std::unique(overlaps_.begin(), overlaps_.end()), overlaps_.end());
@@ -848,7 +896,9 @@ void SendToObject(GameObject* o, const char* hook, Call&& call) {
   }
 }
 
-Collider2D* ResolveCollider(ObjectId id) { return static_cast<Collider2D*>(Object::Resolve(id)); }
+Collider2D* ResolveCollider(ObjectId id) {
+  return static_cast<Collider2D*>(Object::Resolve(id));
+}
 
 }  // namespace
 
@@ -891,6 +941,11 @@ void PhysicsWorldImpl::DeliverEvents() {
     SendToObject(a->gameObject(), "OnTriggerEnter2D", [&](Component* c) { c->OnTriggerEnter2D(b); });
     SendToObject(b->gameObject(), "OnTriggerEnter2D", [&](Component* c) { c->OnTriggerEnter2D(a); });
   }
+  // The emptied buffers go back, so the next steps fill them without allocating.
+  collisions.clear();
+  if (readyCollisions_.empty()) readyCollisions_.swap(collisions);
+  triggers.clear();
+  if (readyTriggers_.empty()) readyTriggers_.swap(triggers);
 }
 
 // ---- queries ----------------------------------------------------------------------------------------
@@ -923,7 +978,8 @@ void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector
     }
   } query{bp, shape, identity, box, mask, out};
   bp.Query(&query, box);
-  std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) { return a->order_ < b->order_; });
+  std::sort(out.begin(), out.end(),
+            [](const Collider2D* a, const Collider2D* b) { return a->order_ < b->order_; });
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 

@@ -10,14 +10,15 @@ namespace engine {
 class PhysicsWorldImpl;
 
 // How the world integrates one fixed step: it is cut into `subSteps` Box2D steps of
-// `velocityIterations` / `positionIterations` each. The defaults are the cheapest settings found to keep
-// a lattice whose ball masses grow to 500 times their lightest neighbour within 2 % of its rod lengths
-// (bench/physics_quality_bench.cpp prints the figures).
+// `velocityIterations` / `positionIterations` each. The defaults are the cheapest settings measured to
+// keep every rod of a 20 × 25 lattice hanging from two anchors within 2 % of its length, with ball
+// masses 0.1, 0.2 ... 50 given in eight shuffled attachment orders (bench/physics_quality_bench.cpp).
+// Box2D's usual single step of 8 / 3 lets that lattice stretch by up to 78 % and a 10 × 50 tower fall.
 struct PhysicsSettings {
   Vector2 gravity{0, -9.81f};
-  int velocityIterations = 7;
-  int positionIterations = 2;
-  int subSteps = 7;
+  int velocityIterations = 8;
+  int positionIterations = 5;
+  int subSteps = 8;
   // Triggers report only pairs whose layers collide in the project's table, as solid colliders do.
   bool triggersUseLayerMatrix = true;
 };
@@ -26,8 +27,8 @@ struct PhysicsStats {
   int bodies = 0;     // Rigidbody2D bodies
   int colliders = 0;  // colliders taking part (enabled and active)
   int triggers = 0;
-  int joints = 0;     // joints that exist in the world
-  int contacts = 0;   // Box2D contacts, touching or not
+  int joints = 0;    // joints that exist in the world
+  int contacts = 0;  // Box2D contacts, touching or not
 };
 
 // The 2D physics world on Box2D. The runner (or a test) makes one and hands it to Engine::SetPhysics;

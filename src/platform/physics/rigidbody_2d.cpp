@@ -126,7 +126,9 @@ void Rigidbody2D::SetPosition(Vector2 p) {
   t->SetPosition({p.x, p.y, t->position().z});
 }
 
-void Rigidbody2D::SetRotation(float degrees) { transform()->SetRotation(Quaternion::Euler(0, 0, degrees)); }
+void Rigidbody2D::SetRotation(float degrees) {
+  transform()->SetRotation(Quaternion::Euler(0, 0, degrees));
+}
 
 void Rigidbody2D::MovePosition(Vector2 target) {
   if (!body_) {
@@ -153,7 +155,9 @@ void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
     body_->ApplyTorque(torque, true);
 }
 
-bool Rigidbody2D::IsAwake() const { return body_ && body_->IsAwake(); }
+bool Rigidbody2D::IsAwake() const {
+  return body_ && body_->IsAwake();
+}
 
 void Rigidbody2D::WakeUp() {
   if (body_) body_->SetAwake(true);

@@ -27,9 +27,10 @@ inline std::span<const EnumName<RigidbodyType2D>> EnumNamesOf<RigidbodyType2D>()
 
 template <>
 inline std::span<const EnumName<RigidbodySleepMode2D>> EnumNamesOf<RigidbodySleepMode2D>() {
-  static constexpr EnumName<RigidbodySleepMode2D> names[] = {{"NeverSleep", RigidbodySleepMode2D::NeverSleep},
-                                                             {"StartAwake", RigidbodySleepMode2D::StartAwake},
-                                                             {"StartAsleep", RigidbodySleepMode2D::StartAsleep}};
+  static constexpr EnumName<RigidbodySleepMode2D> names[] = {
+      {"NeverSleep", RigidbodySleepMode2D::NeverSleep},
+      {"StartAwake", RigidbodySleepMode2D::StartAwake},
+      {"StartAsleep", RigidbodySleepMode2D::StartAsleep}};
   return names;
 }
 

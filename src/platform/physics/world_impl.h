@@ -34,9 +34,9 @@ class PoseNode final : public PoseListener {
 
   PhysicsWorldImpl& world;
   GameObject& object;
-  Rigidbody2D* rigidbody = nullptr;   // this object's body
-  b2Body* staticBody = nullptr;       // for this object's colliders when no Rigidbody2D is above them
-  std::vector<Collider2D*> colliders; // this object's attached colliders, wherever their body is
+  Rigidbody2D* rigidbody = nullptr;    // this object's body
+  b2Body* staticBody = nullptr;        // for this object's colliders when no Rigidbody2D is above them
+  std::vector<Collider2D*> colliders;  // this object's attached colliders, wherever their body is
 };
 
 // How a collider's local space maps into its body's frame (an affine map: scale, rotation, offset of
@@ -70,7 +70,9 @@ class ShapeContext {
   const ShapeFrame& frame_;
 };
 
-class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
+class PhysicsWorldImpl final : public b2ContactListener,
+                               public b2ContactFilter,
+                               public b2DestructionListener {
  public:
   explicit PhysicsWorldImpl(const PhysicsSettings& settings);
   ~PhysicsWorldImpl() override;
@@ -103,8 +105,8 @@ class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter,
   bool UpdateEdgesInPlace(EdgeCollider2D& c);
 
   // ---- joints ----
-  void RequestJoint(DistanceJoint2D& j);   // made before the next step
-  bool MakeJoint(DistanceJoint2D& j);      // at once; false when a body is missing (it stays pending)
+  void RequestJoint(DistanceJoint2D& j);  // made before the next step
+  bool MakeJoint(DistanceJoint2D& j);     // at once; false when a body is missing (it stays pending)
   void RemoveJoint(DistanceJoint2D& j);
 
   // ---- queries ----
@@ -161,8 +163,18 @@ class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter,
   bool bodiesOrdered_ = true;
   void RememberPose(Rigidbody2D& rb);
   void RemoveSlot(Rigidbody2D& rb);
-  std::vector<Collider2D*> colliders_;
+  // Every attached collider, with what the per-step layer check reads, side by side.
+  struct ColliderSlot {
+    Collider2D* collider;
+    const GameObject* object;
+    int layer;
+  };
+  std::vector<ColliderSlot> colliders_;
+  void RemoveColliderSlot(Collider2D& c);
   std::vector<Collider2D*> triggers_;
+  // The fixtures of all triggers, rebuilt when they change: the overlap pass walks only these.
+  std::vector<b2Fixture*> triggerFixtures_;
+  bool triggerFixturesDirty_ = false;
   std::vector<DistanceJoint2D*> joints_;
   std::vector<DistanceJoint2D*> pendingJoints_;
   std::vector<Rigidbody2D*> movers_;

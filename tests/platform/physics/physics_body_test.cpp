@@ -8,10 +8,10 @@ namespace {
 
 using namespace physics_testing;
 using engine::ForceMode2D;
-using engine::Physics2D::OverlapCircleAll;
 using engine::Quaternion;
 using engine::Rigidbody2D;
 using engine::RigidbodyType2D;
+using engine::Physics2D::OverlapCircleAll;
 
 class PhysicsBodyTest : public PhysicsTest {};
 
@@ -28,7 +28,8 @@ TEST_F(PhysicsBodyTest, BodyStartsAtTheWorldPoseAndFallsWithGravity) {
 
   Steps(50);  // one second of free fall
   EXPECT_NEAR(rb->velocity().y, -9.81f, 0.01f);
-  EXPECT_NEAR(ball->transform()->position().y, 7 - 0.5f * 9.81f, 0.15f);  // explicit Euler runs a little ahead
+  EXPECT_NEAR(ball->transform()->position().y, 7 - 0.5f * 9.81f,
+              0.15f);  // explicit Euler runs a little ahead
   // Written back through the rotated parent: the local pose is what puts the object at the body.
   EXPECT_NEAR(ball->transform()->position().x, rb->position().x, 1e-4);
   EXPECT_NEAR(ball->transform()->position().y, rb->position().y, 1e-4);
@@ -148,7 +149,8 @@ TEST_F(PhysicsBodyTest, ChildCollidersAreShapesOfTheNearestBody) {
 
   // Its local pose is its place on the body: moving it moves the shape, not the body.
   child->transform()->SetLocalPosition({-1, 0, 0});
-  EXPECT_EQ(Names(OverlapCircleAll(child->transform()->position(), 0.05f)), std::vector<std::string>{"child"});
+  EXPECT_EQ(Names(OverlapCircleAll(child->transform()->position(), 0.05f)),
+            std::vector<std::string>{"child"});
   EXPECT_TRUE(OverlapCircleAll(at, 0.05f).empty());
 
   // Without the body, the collider stays where it is, on a static body of its own.

@@ -53,11 +53,12 @@ TEST_P(TriggerPairs, EnterFiresOnceOnBothObjectsPerOverlap) {
 
 INSTANTIATE_TEST_SUITE_P(
     BodyTypes, TriggerPairs,
-    testing::Values(TriggerCase{"KinematicTriggerOverPlainCollider", true, RigidbodyType2D::Static, false, false},
-                    TriggerCase{"KinematicTriggerOverStaticBody", true, RigidbodyType2D::Static, true, false},
-                    TriggerCase{"KinematicSolidOverStaticTrigger", false, RigidbodyType2D::Static, true, true},
-                    TriggerCase{"TwoTriggers", true, RigidbodyType2D::Static, false, true},
-                    TriggerCase{"KinematicTriggerOverKinematicBody", true, RigidbodyType2D::Kinematic, true, false}),
+    testing::Values(
+        TriggerCase{"KinematicTriggerOverPlainCollider", true, RigidbodyType2D::Static, false, false},
+        TriggerCase{"KinematicTriggerOverStaticBody", true, RigidbodyType2D::Static, true, false},
+        TriggerCase{"KinematicSolidOverStaticTrigger", false, RigidbodyType2D::Static, true, true},
+        TriggerCase{"TwoTriggers", true, RigidbodyType2D::Static, false, true},
+        TriggerCase{"KinematicTriggerOverKinematicBody", true, RigidbodyType2D::Kinematic, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsEventsTest, FallingBallReportsCollisionToBothSidesWithContactDetails) {
@@ -76,8 +77,8 @@ TEST_F(PhysicsEventsTest, FallingBallReportsCollisionToBothSidesWithContactDetai
   EXPECT_EQ(mine.otherRigidbody, ball->GetComponent<engine::Rigidbody2D>());
   ASSERT_GE(mine.contactCount, 1);
   EXPECT_NEAR(mine.GetContact(0).point.y, 0, 0.02);
-  EXPECT_NEAR(mine.GetContact(0).normal.y, 1, 1e-3);                   // pushes the ball up
-  EXPECT_GT(mine.relativeVelocity.y, 3);                               // the floor comes up at the ball
+  EXPECT_NEAR(mine.GetContact(0).normal.y, 1, 1e-3);  // pushes the ball up
+  EXPECT_GT(mine.relativeVelocity.y, 3);              // the floor comes up at the ball
   EXPECT_NEAR(floorLog->collisions[0].GetContact(0).normal.y, -1, 1e-3);
   EXPECT_NEAR(floorLog->collisions[0].relativeVelocity.y, -mine.relativeVelocity.y, 1e-4);
   // Resting on the floor is one touch, not one per step.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/physics/physics_fixture.h"
 
@@ -74,7 +74,8 @@ TEST_F(PhysicsFileTest, ComponentsLoadWithTheirSettingsAndCloneWithTheirOwnBodie
 TEST_F(PhysicsFileTest, AnUnknownBodyTypeIsRefused) {
   std::string error;
   EXPECT_FALSE(Load(R"({"objects": [{"name": "a", "components": [
-      {"type": "Rigidbody2D", "settings": {"bodyType": "Floating"}}]}]})", &error));
+      {"type": "Rigidbody2D", "settings": {"bodyType": "Floating"}}]}]})",
+                    &error));
   EXPECT_NE(error.find("bodyType"), std::string::npos) << error;
   EXPECT_EQ(world_.stats().bodies, 0);
 }

@@ -46,7 +46,8 @@ TEST_F(PhysicsJointTest, RodsKeepTheirLengthUnderGravityWithGrowingMasses) {
   EXPECT_NEAR(rods[1]->distance(), std::sqrt(2.0f), 1e-5);
   Steps(250);
   float worst = 0;
-  for (auto* r : rods) worst = std::max(worst, std::fabs(r->currentDistance() - r->distance()) / r->distance());
+  for (auto* r : rods)
+    worst = std::max(worst, std::fabs(r->currentDistance() - r->distance()) / r->distance());
   EXPECT_LT(worst, 0.01f);
 }
 

@@ -1,0 +1,188 @@
+// The shipped level scenes, loaded from the content folder: what a level designer can break by
+// editing a scene file that the play scripts would only report as a level that never completes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/game_components.h"
+#include "platform/physics/physics.h"
+#include "play/game_types.h"
+#include "support/store_fixture.h"
+
+namespace {
+
+using engine::GameObject;
+using goo::LineManager;
+using goo::Point;
+using PS = goo::Point::PointState;
+
+constexpr int kFirstLevel = 2;  // build index of level 1
+constexpr int kLevels = 3;
+
+class LevelContentTest : public testing_support::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    goo::RegisterGameComponents();
+    std::string error;
+    auto project = engine::Project::Load(GOO_TEST_CONTENT_DIR, error);
+    ASSERT_TRUE(project) << error;
+    engine_.reset();
+    engine::EngineConfig config;
+    config.contentDir = GOO_TEST_CONTENT_DIR;
+    engine_ = std::make_unique<engine::Engine>(std::move(*project), config);
+    world_ = std::make_unique<engine::PhysicsWorld>();
+    engine_->SetPhysics(world_.get());
+  }
+  void TearDown() override {
+    engine_.reset();
+    world_.reset();
+    StoreTest::TearDown();
+  }
+
+  void Load(int buildIndex) {
+    std::string error;
+    ASSERT_TRUE(engine_->LoadSceneNow(buildIndex, &error)) << error;
+  }
+
+  std::vector<GameObject*> Objects() const {
+    std::vector<GameObject*> out;
+    engine_->ForEachObject([&](GameObject& o) { out.push_back(&o); });
+    return out;
+  }
+
+  std::vector<std::string> ErrorLines() const {
+    std::vector<std::string> out;
+    for (const auto& l : engine::Log::Lines())
+      if (l.isError) out.push_back(l.text);
+    return out;
+  }
+
+  std::unique_ptr<engine::PhysicsWorld> world_;
+};
+
+TEST_F(LevelContentTest, EveryScenePlaysItsFirstSecondsWithoutAnErrorLine) {
+  for (int index = 0; index < engine_->sceneCount(); ++index) {
+    SCOPED_TRACE("build index " + std::to_string(index));
+    engine::Log::ClearMemory();
+    Load(index);
+    Frames(90);
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+  }
+}
+
+// Every connection of a starting structure is written into the file on both balls; a connection
+// listed on one side only leaves a joint behind when a hazard breaks the ball out, or a walker
+// stuck on a ball that does not know its neighbour.
+TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Load(kFirstLevel + level - 1);
+    Frames(2);
+    std::vector<LineManager*> structure;
+    for (GameObject* o : Objects())
+      if (auto* p = o->GetComponent<Point>(); p && p->pointState == PS::FixedJoint) structure.push_back(p->lineManager.Get());
+    ASSERT_GE(structure.size(), 3u);
+    for (LineManager* lm : structure) {
+      ASSERT_NE(lm, nullptr);
+      const std::string& name = lm->gameObject()->name;
+      ASSERT_EQ(lm->distanceJoint.size(), lm->lines.size()) << name;
+      for (size_t i = 0; i < lm->lines.size(); ++i) {
+        goo::Line* line = lm->lines[i].Get();
+        engine::DistanceJoint2D* joint = lm->distanceJoint[i].Get();
+        ASSERT_TRUE(line && joint && line->endPos && joint->connectedBody()) << name << " connection " << i;
+        GameObject* other = line->endPos->gameObject();
+        EXPECT_EQ(joint->connectedBody()->gameObject(), other) << name << ": joint " << i << " and line " << i << " end apart";
+        EXPECT_EQ(line->startPos.Get(), lm->transform());
+        auto* otherLm = other->GetComponent<LineManager>();
+        ASSERT_NE(otherLm, nullptr);
+        // The neighbour holds this joint and this line at the same place of its two lists.
+        auto at = std::find_if(otherLm->otherDistanceJoint.begin(), otherLm->otherDistanceJoint.end(),
+                               [&](const auto& r) { return r.Get() == joint; });
+        ASSERT_NE(at, otherLm->otherDistanceJoint.end()) << name << ": joint " << i << " unknown to its neighbour";
+        size_t k = static_cast<size_t>(at - otherLm->otherDistanceJoint.begin());
+        ASSERT_LT(k, otherLm->otherLine.size());
+        EXPECT_EQ(otherLm->otherLine[k].Get(), line);
+      }
+      for (const auto& neighbour : lm->allPath) {
+        ASSERT_TRUE(neighbour);
+        const auto& back = neighbour->lineManager->allPath;
+        EXPECT_TRUE(std::any_of(back.begin(), back.end(), [&](const auto& r) { return r.Get() == lm->point.Get(); }))
+            << name << " is not a neighbour of its neighbour";
+      }
+    }
+  }
+}
+
+TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Load(kFirstLevel + level - 1);
+    Frames(2);
+    goo::CreatePoint* spawner = goo::GameManager::GM->levelManager->createPoint.Get();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_FALSE(spawner->lineManagers.empty());
+    for (const auto& anchor : spawner->lineManagers) {
+      ASSERT_TRUE(anchor);
+      EXPECT_FALSE(anchor->allPath.empty()) << "a spawn anchor without a neighbour";
+    }
+    ASSERT_TRUE(spawner->queen_);
+    EXPECT_TRUE(spawner->queen_->moveStartOnAwake);
+    ASSERT_TRUE(spawner->queen_->target);
+    EXPECT_EQ(spawner->queen_->target->gameObject()->layer, engine_->project().NameToLayer("Point"));
+
+    std::vector<GameObject*> ends, starts;
+    for (GameObject* o : Objects())
+      if (auto* p = o->GetComponent<Point>()) {
+        if (p->isEndPoint) ends.push_back(o);
+        if (p->pointState == PS::FixedJoint) starts.push_back(o);
+      }
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0]->layer, engine_->project().NameToLayer("EndingPoint"));
+    // The joint to the end point needs a body to hold on to.
+    ASSERT_NE(ends[0]->GetComponent<engine::Rigidbody2D>(), nullptr);
+    // A level the starting structure already wins would not need a single ball.
+    for (GameObject* s : starts) {
+      engine::Vector3 d = s->transform()->position() - ends[0]->transform()->position();
+      EXPECT_GT(std::hypot(d.x, d.y), s->GetComponent<LineManager>()->lineRange) << "the end point is in reach at the start";
+    }
+  }
+}
+
+// The first GameData created wins for the whole run, so every scene that carries one must carry the
+// same settings. A level's sleeping goo are counted from the entry after the running level and
+// spawned from the entry after the level started before (0 after launch, the same level after a
+// restart); only equal entries make the counter agree with the balls on screen in every order of
+// play.
+TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCounter) {
+  // Read from the files: a later scene's copy is gone before any frame could show it.
+  std::vector<int> first;
+  for (const auto& scene : engine_->project().scenes()) {
+    std::ifstream in(std::filesystem::path(GOO_TEST_CONTENT_DIR) / scene);
+    engine::Json j = engine::Json::parse(in);
+    for (const auto& o : j["objects"])
+      for (const auto& c : o.value("components", engine::Json::array()))
+        if (c["type"] == "GameData") {
+          std::vector<int> entries = c["settings"]["gooInLevel"].get<std::vector<int>>();
+          if (first.empty()) first = entries;
+          EXPECT_EQ(entries, first) << scene;
+        }
+  }
+  ASSERT_FALSE(first.empty());
+  for (int level = 1; level <= kLevels; ++level) {
+    ASSERT_GT(first.size(), static_cast<size_t>(level + 1));
+    EXPECT_GT(first[static_cast<size_t>(level - 1)], 0) << "level " << level << " grants no goo";
+    std::set<int> seen = {first[1], first[static_cast<size_t>(level)], first[static_cast<size_t>(level + 1)]};
+    EXPECT_EQ(seen.size(), 1u) << "level " << level;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,913 @@
+// Writes the level content: the templates of the play objects (goo ball, line, drag anchor, ...)
+// and the scenes menu, loading and level 1..3. Structures are easier to keep consistent in code
+// than by hand: every connection of a starting structure has to be listed on both balls (joints,
+// lines, neighbours), and tiled scenery needs one sprite per tile.
+//
+//   make_levels [--content DIR]
+//
+// The output depends on nothing but this file. Scenes and templates stay plain JSON that the game
+// reads; a level designer may edit them by hand, but regenerating overwrites such edits.
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using J = nlohmann::ordered_json;
+
+// ---- building blocks -----------------------------------------------------------------------------
+
+J Ref(const std::string& id) { return J{{"ref", id}}; }
+J Template(const std::string& name) { return J{{"template", name}}; }
+J Vec(float x, float y) { return J::array({x, y}); }
+J Vec(float x, float y, float z) { return J::array({x, y, z}); }
+J Rgba(float r, float g, float b, float a = 1) { return J::array({r, g, b, a}); }
+
+struct Obj {
+  J j = J::object();
+
+  explicit Obj(const std::string& name, const std::string& id = "") {
+    if (!id.empty()) j["id"] = id;
+    j["name"] = name;
+  }
+  Obj& Tag(const std::string& t) {
+    j["tag"] = t;
+    return *this;
+  }
+  Obj& Layer(const std::string& l) {
+    j["layer"] = l;
+    return *this;
+  }
+  Obj& Inactive() {
+    j["active"] = false;
+    return *this;
+  }
+  Obj& Pos(float x, float y, float z = 0) {
+    j["transform"]["position"] = Vec(x, y, z);
+    return *this;
+  }
+  Obj& Rot(float degrees) {
+    j["transform"]["rotation"] = degrees;
+    return *this;
+  }
+  Obj& Scale(float sx, float sy) {
+    j["transform"]["scale"] = Vec(sx, sy, 1);
+    return *this;
+  }
+  Obj& Scale(float s) { return Scale(s, s); }
+  Obj& Comp(const std::string& type, J settings = J::object(), const std::string& id = "", bool enabled = true) {
+    J c = J::object();
+    c["type"] = type;
+    if (!id.empty()) c["id"] = id;
+    if (!enabled) c["enabled"] = false;
+    if (!settings.empty()) c["settings"] = std::move(settings);
+    j["components"].push_back(std::move(c));
+    return *this;
+  }
+  Obj& Child(const Obj& o) {
+    j["children"].push_back(o.j);
+    return *this;
+  }
+};
+
+// Sorting orders, back to front.
+constexpr int kScenery = -10;
+constexpr int kTerrain = 0;
+constexpr int kHazard = 4;
+constexpr int kLine = 8;
+constexpr int kHeldGlow = 9;
+constexpr int kBall = 10;
+constexpr int kEyes = 11;
+constexpr int kPipe = 20;
+constexpr int kMarker = 30;
+
+constexpr float kBallRadius = 0.25f;
+constexpr float kLineRange = 1.6f;
+
+Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy, int order,
+              J color = nullptr) {
+  Obj o(name);
+  o.Pos(x, y).Scale(sx, sy);
+  J s = {{"sprite", sprite}, {"sortingOrder", order}};
+  if (!color.is_null()) s["color"] = color;
+  o.Comp("SpriteRenderer", s);
+  return o;
+}
+
+// A rectangle of world space filled with a picture of `tile` world units, stretched a little so a
+// whole number of tiles fits exactly.
+void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1, float tile,
+          int order, J color = nullptr) {
+  int nx = std::max(1, static_cast<int>(std::lround((x1 - x0) / tile)));
+  int ny = std::max(1, static_cast<int>(std::lround((y1 - y0) / tile)));
+  float w = (x1 - x0) / nx, h = (y1 - y0) / ny;
+  J local = parent.j["transform"]["position"];
+  float px = local.is_array() ? local[0].get<float>() : 0, py = local.is_array() ? local[1].get<float>() : 0;
+  for (int iy = 0; iy < ny; ++iy)
+    for (int ix = 0; ix < nx; ++ix)
+      parent.Child(SpriteObj("Tile", sprite, x0 + (ix + 0.5f) * w - px, y0 + (iy + 0.5f) * h - py, w * 100 / pixels,
+                             h * 100 / pixels, order, color));
+}
+
+// Solid ground: a static box on the "Wall" layer drawn as stone bricks with a strip of grass on top.
+Obj Ground(const std::string& name, float x0, float y0, float x1, float y1) {
+  Obj o(name);
+  o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
+  o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"friction", 0.8}});
+  Tile(o, "wall", 128, x0, y0, x1, y1, 0.9f, kTerrain);
+  float cy = (y0 + y1) / 2;
+  o.Child(SpriteObj("Grass", "white", 0, y1 - cy - 0.05f, (x1 - x0 + 0.1f) / 0.04f, 0.22f / 0.04f, kTerrain + 1,
+                    Rgba(0.36f, 0.62f, 0.25f)));
+  return o;
+}
+
+// ---- the ball ------------------------------------------------------------------------------------
+
+struct BallOptions {
+  std::string state = "None";
+  std::string layer = "FreePoint";
+  std::string bodyType = "Kinematic";
+  bool trigger = true;
+  bool colliderEnabled = true;
+  bool eyesOpen = false;
+  bool closedEyes = false;  // sleepy goo
+  float completeTime = 2.5f;
+  J followLayers = J::array({"Point"});
+  std::string tag = "Ball";
+  float scale = 1;
+  bool queen = false;
+  J queenTarget = nullptr;
+};
+
+// The goo ball, as a template or as a scene object; ids are prefixed so several balls fit in one
+// file. Extra components (joints) are added by the caller.
+Obj Ball(const std::string& p, const std::string& name, float x, float y, const BallOptions& b) {
+  Obj o(name, p);
+  o.Tag(b.tag).Layer(b.layer).Pos(x, y);
+  if (b.scale != 1) o.Scale(b.scale);
+  o.Comp("Rigidbody2D", {{"bodyType", b.bodyType}, {"mass", 0.2}, {"gravityScale", 1}, {"freezeRotation", true}},
+         p + ".rb");
+  o.Comp("CircleCollider2D", {{"radius", kBallRadius}, {"isTrigger", b.trigger}, {"friction", 0.6}}, p + ".col",
+         b.colliderEnabled);
+  o.Comp("SpriteRenderer", {{"sprite", "goo_ball"}, {"sortingOrder", kBall}}, p + ".sprite");
+  o.Comp("Point",
+         {{"pointMovement", Ref(p + ".move")},
+          {"lineManager", Ref(p + ".lines")},
+          {"followPath", Ref(p + ".follow")},
+          {"pointState", b.state},
+          {"afterAttachState", "FixedJoint"},
+          {"layerMask_forRaycast", J::array({"Point"})},
+          {"layerMask_Endingpoints", J::array({"EndingPoint"})},
+          {"layerMask_LineCollider", J::array({"ConnectionLine"})},
+          {"layerMask_", "Point"},
+          {"layerMask_OnReleased", "FreePoint"},
+          {"rb", Ref(p + ".rb")},
+          {"spriteRenderer", Ref(p + ".sprite")},
+          {"collider_", Ref(p + ".col")},
+          {"eyes", Ref(p + ".eyes")},
+          {"isEndPoint", false},
+          {"minimumJoints", 2}},
+         p + ".point");
+  o.Comp("PointMovement", {{"point", Ref(p + ".point")}, {"draggerAwayLimit", 0.6}}, p + ".move");
+  o.Comp("LineManager",
+         {{"point", Ref(p + ".point")},
+          {"followPath", Ref(p + ".follow")},
+          {"newLine", Template("line")},
+          {"lineRange", kLineRange}},
+         p + ".lines");
+  J follow = {{"point", Ref(p + ".point")}, {"completeTime", b.completeTime}, {"layerMask", b.followLayers}};
+  if (b.queen) {
+    follow["moveStartOnAwake"] = true;
+    follow["target"] = b.queenTarget;
+  }
+  o.Comp("FollowPath", follow, p + ".follow");
+  Obj eyes("Eyes", p + ".eyes");
+  eyes.Comp("SpriteRenderer", {{"sprite", "goo_eyes"}, {"sortingOrder", kEyes}});
+  if (!b.eyesOpen) eyes.Inactive();
+  if (b.closedEyes) o.Child(SpriteObj("ClosedEyes", "goo_eyes_closed", 0, 0, 1, 1, kEyes));
+  o.Child(eyes);
+  if (b.queen) o.Child(SpriteObj("Halo", "held_glow", 0, 0, 0.9f, 0.9f, kHeldGlow, Rgba(1, 0.85f, 0.3f, 0.9f)));
+  return o;
+}
+
+// ---- templates -----------------------------------------------------------------------------------
+
+J TemplateFile(const Obj& o) { return J{{"object", o.j}}; }
+
+J GooBallTemplate() { return TemplateFile(Ball("ball", "GooBall", 0, 0, BallOptions{})); }
+
+// A ball of a manual spawner: asleep, never picked. Its start state is Free, which applies no
+// configuration, so the disabled collider stays disabled (the configuration of None would enable it).
+J SleepyGooTemplate() {
+  BallOptions b;
+  b.state = "Free";
+  b.layer = "Default";
+  b.colliderEnabled = false;
+  b.closedEyes = true;
+  b.completeTime = 8;
+  b.followLayers = J::array({"EndPoint"});
+  return TemplateFile(Ball("ball", "SleepyGoo", 0, 0, b));
+}
+
+// Lines start hidden: pool lines made while a ball is held are only previews, and an enabled
+// collider at the held ball itself would count as a line under the ball.
+J LineTemplate() {
+  Obj o("Line", "line");
+  o.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
+  o.Comp("LineRenderer", {{"sprite", "line"},
+                          {"startWidth", 0.12},
+                          {"endWidth", 0.12},
+                          {"useWorldSpace", true},
+                          {"sortingOrder", kLine}},
+         "line.renderer");
+  o.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(1, 0)})}}, "line.edge");
+  o.Comp("Line", {{"lineState", "DeActivate"},
+                  {"edgeCollider2D", Ref("line.edge")},
+                  {"lineRenderer", Ref("line.renderer")}});
+  return TemplateFile(o);
+}
+
+// The drag anchor: kinematic, so it passes through scenery and never pushes the structure.
+J DraggerTemplate() {
+  Obj o("Dragger", "dragger");
+  o.Layer("Ignore Raycast").Inactive();
+  o.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}, {"gravityScale", 0}}, "dragger.rb");
+  o.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}});
+  o.Comp("SpriteRenderer", {{"sprite", "drag_marker"}, {"sortingOrder", kMarker}, {"color", Rgba(1, 1, 1, 0.85f)}},
+         "dragger.sprite");
+  o.Comp("Dragger", {{"rb", Ref("dragger.rb")}, {"spriteRenderer", Ref("dragger.sprite")}});
+  o.Scale(0.6f);
+  return TemplateFile(o);
+}
+
+J GooHolderTemplate() {
+  Obj o = SpriteObj("GooHolderBg", "held_glow", 0, 0, 0.9f, 0.9f, kHeldGlow);
+  o.Inactive();
+  return TemplateFile(o);
+}
+
+J DeadGooTemplate() { return TemplateFile(SpriteObj("DeadGoo", "splat", 0, 0, 0.55f, 0.55f, kHazard + 1)); }
+
+// Three Zs rising over a sleeping ball in turn; each keeps floating once it has been shown.
+J SleepyParticleTemplate() {
+  Obj o("SleepyParticle", "zzz");
+  J zs = J::array();
+  for (int i = 0; i < 3; ++i) {
+    std::string id = "z" + std::to_string(i);
+    Obj z(std::string("Z") + std::to_string(i + 1), id);
+    z.Pos(0.15f, 0.3f).Scale(0.6f).Inactive();
+    z.Comp("SpriteRenderer", {{"sprite", "sleep_z"}, {"sortingOrder", kEyes + 1}, {"color", Rgba(1, 1, 1, 0)}});
+    J clip = {{"name", "float"},
+              {"duration", 1.8},
+              {"loop", true},
+              {"position", J::array({J{{"time", 0}, {"value", Vec(0.15f, 0.3f, 0)}},
+                                     J{{"time", 1.8}, {"value", Vec(0.45f, 0.95f, 0)}}})},
+              {"scale", J::array({J{{"time", 0}, {"value", 0.45}}, J{{"time", 1.8}, {"value", 0.9}}})},
+              {"alpha", J::array({J{{"time", 0}, {"value", 0}}, J{{"time", 0.4}, {"value", 1}},
+                                  J{{"time", 1.8}, {"value", 0}}})}};
+    z.Comp("Animation", {{"clips", J::array({clip})}, {"playOnEnable", true}});
+    o.Child(z);
+    zs.push_back(Ref(id));
+  }
+  o.Comp("SleepAnimation", {{"zObj", zs}}, "zzz.sleep");
+  J events = J::array();
+  for (int i = 0; i < 3; ++i)
+    events.push_back({{"time", 0.6 * i},
+                      {"event", J::array({J{{"target", Ref("zzz.sleep")}, {"method", "EnableZ"}}})}});
+  o.Comp("Animation", {{"clips", J::array({J{{"name", "wake"}, {"duration", 1.8}, {"events", events}}})},
+                       {"playOnEnable", true}});
+  return TemplateFile(o);
+}
+
+// ---- UI ------------------------------------------------------------------------------------------
+
+Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax, J pivot, J pos, J size) {
+  Obj o(name, id);
+  o.Comp("RectTransform", {{"anchorMin", std::move(anchorMin)},
+                           {"anchorMax", std::move(anchorMax)},
+                           {"pivot", std::move(pivot)},
+                           {"anchoredPosition", std::move(pos)},
+                           {"sizeDelta", std::move(size)}});
+  return o;
+}
+
+Obj Centered(const std::string& name, const std::string& id, float x, float y, float w, float h) {
+  return Ui(name, id, Vec(0.5f, 0.5f), Vec(0.5f, 0.5f), Vec(0.5f, 0.5f), Vec(x, y), Vec(w, h));
+}
+
+Obj Full(const std::string& name, const std::string& id) {
+  return Ui(name, id, Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(0, 0), Vec(0, 0));
+}
+
+J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f), const std::string& align = "MiddleCenter") {
+  return {{"text", text}, {"fontSize", size}, {"alignment", align}, {"color", std::move(color)}, {"raycastTarget", false}};
+}
+
+Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h, const std::string& text,
+          int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
+  Obj o = Centered(name, id, x, y, w, h);
+  o.Comp("Text", TextSettings(text, size, std::move(color)));
+  return o;
+}
+
+// A green button with a caption; `bindings` are the click's method bindings.
+Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, const std::string& caption,
+              J bindings, float w = 300, float h = 110) {
+  Obj o = Centered(name, id, x, y, w, h);
+  o.Comp("Image", {{"sprite", "button"}}, id + ".image");
+  o.Comp("Button", {{"targetGraphic", Ref(id + ".image")}, {"onClick", std::move(bindings)}}, id + ".button");
+  Obj text = Full("Caption", "");
+  text.Comp("Text", TextSettings(caption, 40, Rgba(1, 1, 1)));
+  o.Child(text);
+  return o;
+}
+
+J Click(const std::string& soundId) {
+  return J::array({J{{"target", Ref(soundId)}, {"component", "SoundManager"}, {"method", "ButtonClickSound"}}});
+}
+
+// A popup: a dimmed full-screen backdrop with a panel and a title; Done() puts the panel in.
+struct Popup {
+  Obj root;
+  Obj panel;
+  Popup(const std::string& name, const std::string& id, const std::string& title, float h = 640)
+      : root(Full(name, id)), panel(Centered("Panel", id + ".panel", 0, 0, 600, h)) {
+    root.Inactive();
+    root.Comp("Image", {{"sprite", "white"}, {"color", Rgba(0, 0, 0, 0.45f)}});  // dims the level behind
+    panel.Comp("Image", {{"sprite", "panel"}});
+    panel.Child(Label("Title", id + ".title", 0, h / 2 - 90, 540, 90, title, 54));
+  }
+  const Obj& Done() {
+    root.Child(panel);
+    return root;
+  }
+};
+
+// The level's canvas with every element the state machine and the goo Parts use.
+Obj LevelCanvas() {
+  const std::string sm = "sound";
+  Obj c("Canvas", "canvas");
+  c.Layer("UI");
+  c.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}, {"screenMatchMode", "Expand"}, {"sortingOrder", 0}});
+  c.Comp("GamePlay", J::object(), "gamePlay");
+  c.Comp("CanvasManager", {{"levelCompleted", Ref("levelCompleted")},
+                           {"levelFailded", Ref("levelFailed")},
+                           {"gamePlay", Ref("gamePlay")},
+                           {"fadeEffect", Ref("fade")},
+                           {"collector", nullptr},
+                           {"energySystem", Ref("energy")},
+                           {"pausePopUp", Ref("pausePopUp")},
+                           {"levelCounter", Ref("levelCounter")},
+                           {"currGoo", Ref("currGoo")},
+                           {"buygooButton", Ref("buyGooButton")},
+                           {"buyEnergyButton", Ref("buyEnergyButton")},
+                           {"buyEnergyStartPos", Ref("buyEnergyButton")},
+                           {"buyGooStartPos", Ref("buyGooButton")},
+                           {"buyGooPopUp", Ref("buyGooPopUp")},
+                           {"buyEnergyPopUp", Ref("buyEnergyPopUp")}});
+
+  // Goo counter, top left.
+  Obj goo = Ui("GooCounter", "gooCounter", Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(20, -20), Vec(200, 90));
+  goo.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.55f)}, {"raycastTarget", false}});
+  Obj icon = Ui("GooIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
+  icon.Comp("Image", {{"sprite", "icon_goo"}, {"raycastTarget", false}});
+  goo.Child(icon);
+  Obj count = Ui("CurrGoo", "currGoo", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
+  count.Comp("Text", TextSettings("00", 52, Rgba(0.2f, 0.12f, 0.3f), "MiddleCenter"));
+  goo.Child(count);
+  c.Child(goo);
+
+  // Pause button, top right.
+  Obj pause = Ui("PauseButton", "pauseButton", Vec(1, 1), Vec(1, 1), Vec(1, 1), Vec(-20, -20), Vec(110, 90));
+  pause.Comp("Image", {{"sprite", "button"}}, "pauseButton.image");
+  pause.Comp("Button", {{"targetGraphic", Ref("pauseButton.image")}, {"onClick", Click(sm)}});
+  Obj bars = Full("Caption", "");
+  bars.Comp("Text", TextSettings("II", 48, Rgba(1, 1, 1)));
+  pause.Child(bars);
+  c.Child(pause);
+
+  // Rescued-goo counter, shown when the structure reaches the pipe.
+  Obj counter = Ui("LevelCounter", "levelCounter", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -20), Vec(220, 90));
+  counter.Inactive();
+  counter.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.55f)}, {"raycastTarget", false}});
+  counter.Comp("LevelCounter", {{"reachedGoo", Ref("reachedGoo")}, {"counter", 5}});
+  Obj rescuedIcon = Ui("RescuedIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
+  rescuedIcon.Comp("Image", {{"sprite", "icon_goo"}, {"raycastTarget", false}});
+  counter.Child(rescuedIcon);
+  Obj reached = Ui("ReachedGoo", "reachedGoo", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
+  reached.Comp("Text", TextSettings("0", 52, Rgba(0.15f, 0.45f, 0.1f)));
+  counter.Child(reached);
+  Obj caption = Ui("Caption", "", Vec(0, 0), Vec(1, 0), Vec(0.5f, 1), Vec(0, -2), Vec(0, 34));
+  caption.Comp("Text", TextSettings("rescued", 26, Rgba(0.15f, 0.45f, 0.1f)));
+  counter.Child(caption);
+  c.Child(counter);
+
+  // Result and pause popups; their buttons are wired with the screen flows.
+  Popup completed("LevelCompleted", "levelCompleted", "Level complete!");
+  completed.root.Comp("LevelCompleted");
+  completed.panel.Child(Label("Message", "", 0, 110, 520, 120, "The goo reached the pipe.", 36));
+  completed.panel.Child(ButtonObj("NextButton", "completedNext", 0, -20, "Next", Click(sm)));
+  completed.panel.Child(ButtonObj("RestartButton", "completedRestart", -140, -170, "Again", Click(sm), 250, 100));
+  completed.panel.Child(ButtonObj("HomeButton", "completedHome", 140, -170, "Menu", Click(sm), 250, 100));
+  c.Child(completed.Done());
+
+  Popup failed("LevelFailed", "levelFailed", "Level failed");
+  failed.root.Comp("LevelFailed", {{"queenloseStatement", Ref("queenLose")}});
+  Obj queenLose = Label("QueenLoseStatement", "queenLose", 0, 110, 520, 120, "The queen was lost!", 36,
+                        Rgba(0.6f, 0.1f, 0.1f));
+  queenLose.Inactive();
+  failed.panel.Child(queenLose);
+  failed.panel.Child(ButtonObj("RestartButton", "failedRestart", 0, -40, "Try again", Click(sm)));
+  failed.panel.Child(ButtonObj("HomeButton", "failedHome", 0, -180, "Menu", Click(sm)));
+  c.Child(failed.Done());
+
+  Popup paused("PausePopUp", "pausePopUp", "Paused");
+  paused.root.Comp("PausePopUp");
+  paused.panel.Child(ButtonObj("ResumeButton", "pauseResume", 0, 80, "Resume", Click(sm)));
+  paused.panel.Child(ButtonObj("RestartButton", "pauseRestart", 0, -50, "Restart", Click(sm)));
+  paused.panel.Child(ButtonObj("HomeButton", "pauseHome", 0, -180, "Menu", Click(sm)));
+  c.Child(paused.Done());
+
+  Popup buyGoo("BuyGooPopUp", "buyGooPopUp", "Out of goo");
+  buyGoo.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 5 more goo?", 36));
+  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooButton", 0, -40, "Watch", Click(sm)));
+  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "No thanks", Click(sm)));
+  c.Child(buyGoo.Done());
+
+  Popup buyEnergy("BuyEnergyPopUp", "buyEnergyPopUp", "Out of energy");
+  buyEnergy.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 4 energy?", 36));
+  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyButton", 0, -40, "Watch", Click(sm)));
+  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "No thanks", Click(sm)));
+  c.Child(buyEnergy.Done());
+
+  // Energy panel, shown over the popups; the deduction flies up and fades, then its hook continues
+  // the flow (reload or next level).
+  Obj energy = Ui("EnergySystem", "energy", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), Vec(260, 90));
+  energy.Inactive();
+  energy.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
+  energy.Comp("EnergySystem", {{"buyEnergyAmount", 4},
+                               {"totalEnergyRange", 20},
+                               {"deductEnergyAmount", 4},
+                               {"deductEnergyUI", Ref("deductEnergyUI")},
+                               {"deductEnergy", Ref("deductEnergy")}});
+  Obj energyIcon = Ui("EnergyIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
+  energyIcon.Comp("Image", {{"sprite", "icon_energy"}, {"raycastTarget", false}});
+  energy.Child(energyIcon);
+  Obj energyText = Ui("EnergyText", "energyText", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
+  energyText.Comp("Text", TextSettings("20", 52, Rgba(0.45f, 0.3f, 0.0f)));
+  energy.Child(energyText);
+  Obj deduct = Centered("DeductEnergy", "deductEnergy", 0, -90, 200, 80);
+  deduct.Inactive();
+  deduct.Comp("Text", TextSettings("4", 52, Rgba(0.8f, 0.2f, 0.1f)), "deductEnergyUI");
+  deduct.Child(Label("Minus", "", -40, 0, 60, 80, "\u2212", 52, Rgba(0.8f, 0.2f, 0.1f)));
+  deduct.Comp("AnimationFunction", J::object(), "deductHook");
+  J deductClip = {{"name", "deduct"},
+                  {"duration", 1.0},
+                  {"position", J::array({J{{"time", 0}, {"value", Vec(0, -90, 0)}},
+                                         J{{"time", 1.0}, {"value", Vec(0, -10, 0)}}})},
+                  {"alpha", J::array({J{{"time", 0}, {"value", 1}}, J{{"time", 0.6}, {"value", 1}},
+                                      J{{"time", 1.0}, {"value", 0}}})},
+                  {"events", J::array({J{{"time", 1.0},
+                                         {"event", J::array({J{{"target", Ref("deductHook")},
+                                                               {"component", "AnimationFunction"},
+                                                               {"method", "Disable_"}}})}}})}};
+  deduct.Comp("Animation", {{"clips", J::array({deductClip})}, {"playOnEnable", true}});
+  energy.Child(deduct);
+  c.Child(energy);
+
+  // The opening fade, last so it covers everything.
+  Obj fade = Full("FadeImage", "fadeImage");
+  fade.Inactive();
+  fade.Comp("Image", {{"sprite", "white"}, {"color", Rgba(0.08f, 0.06f, 0.12f, 1)}, {"raycastTarget", false}});
+  c.Child(fade);
+  c.Comp("FadeEffect", {{"fadeImage", Ref("fadeImage")},
+                        {"fadeIn", Rgba(0.08f, 0.06f, 0.12f, 1)},
+                        {"fadeOut", Rgba(0.08f, 0.06f, 0.12f, 0)}},
+         "fade");
+  return c;
+}
+
+// ---- level pieces --------------------------------------------------------------------------------
+
+struct P {
+  float x, y;
+};
+
+
+// A starting structure: balls, and connections each owned by one ball (owner -> other). Owners get
+// the joint and the line; both ends list each other. Balls in `pinned` are held by two rods to
+// points of the world beside and below them (the pegs), which makes the whole truss rigid.
+struct Structure {
+  std::vector<P> balls;
+  std::vector<std::pair<int, int>> links;  // (owner, other)
+  std::vector<int> pinned;
+};
+
+std::string BallId(int i) { return "s" + std::to_string(i); }
+
+void AddStructure(J& objects, const Structure& s) {
+  int n = static_cast<int>(s.balls.size());
+  std::vector<J> allPath(n, J::array()), lines(n, J::array()), joints(n, J::array()), otherJoints(n, J::array()),
+      otherLines(n, J::array());
+  std::vector<std::vector<Obj>> lineObjs(n);
+  std::vector<std::vector<std::pair<std::string, int>>> jointComps(n);
+  for (size_t k = 0; k < s.links.size(); ++k) {
+    auto [a, b] = s.links[k];
+    std::string lineId = BallId(a) + ".line" + std::to_string(lines[a].size());
+    std::string jointId = BallId(a) + ".joint" + std::to_string(joints[a].size());
+    allPath[a].push_back(Ref(BallId(b)));
+    allPath[b].push_back(Ref(BallId(a)));
+    lines[a].push_back(Ref(lineId));
+    otherLines[b].push_back(Ref(lineId));
+    joints[a].push_back(Ref(jointId));
+    otherJoints[b].push_back(Ref(jointId));
+    jointComps[a].push_back({jointId, b});
+    Obj line("Line", lineId);
+    line.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
+    float dx = s.balls[b].x - s.balls[a].x, dy = s.balls[b].y - s.balls[a].y;
+    line.Comp("LineRenderer", {{"sprite", "line"},
+                               {"startWidth", 0.12},
+                               {"endWidth", 0.12},
+                               {"useWorldSpace", true},
+                               {"sortingOrder", kLine},
+                               {"positions", J::array({Vec(s.balls[a].x, s.balls[a].y, 0), Vec(s.balls[b].x, s.balls[b].y, 0)})}},
+              lineId + ".renderer");
+    line.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(5 * dx, 5 * dy)})}},
+              lineId + ".edge");
+    line.Comp("Line", {{"lineState", "Activate"},
+                       {"startPos", Ref(BallId(a))},
+                       {"endPos", Ref(BallId(b))},
+                       {"edgeCollider2D", Ref(lineId + ".edge")},
+                       {"lineRenderer", Ref(lineId + ".renderer")}});
+    lineObjs[a].push_back(line);
+  }
+  Obj pegs("Pegs");
+  for (int i = 0; i < n; ++i) {
+    BallOptions b;
+    b.state = "FixedJoint";
+    b.layer = "Point";
+    b.bodyType = "Dynamic";
+    b.trigger = false;
+    Obj ball = Ball(BallId(i), "StructureBall", s.balls[i].x, s.balls[i].y, b);
+    for (auto& c : ball.j["components"])
+      if (c["type"] == "LineManager") {
+        c["settings"]["lines"] = lines[i];
+        c["settings"]["distanceJoint"] = joints[i];
+        c["settings"]["otherDistanceJoint"] = otherJoints[i];
+        c["settings"]["allPath"] = allPath[i];
+        c["settings"]["otherLine"] = otherLines[i];
+      }
+    for (auto& [id, other] : jointComps[i])
+      ball.Comp("DistanceJoint2D", {{"connectedBody", Ref(BallId(other) + ".rb")}, {"autoConfigureDistance", true}}, id);
+    bool pinned = false;
+    for (int q : s.pinned) pinned = pinned || q == i;
+    if (pinned) {
+      for (float side : {-1.0f, 1.0f}) {
+        P peg{s.balls[i].x + side * 0.38f, s.balls[i].y - kBallRadius - 0.02f};
+        ball.Comp("DistanceJoint2D", {{"connectedBody", nullptr},
+                                      {"connectedAnchor", Vec(peg.x, peg.y)},
+                                      {"autoConfigureDistance", true}});
+        pegs.Child(SpriteObj("Peg", "anchor_peg", peg.x, peg.y, 0.55f, 0.55f, kBall + 2));
+      }
+    }
+    for (auto& l : lineObjs[i]) ball.Child(l);
+    objects.push_back(ball.j);
+  }
+  objects.push_back(pegs.j);
+}
+
+// The exit: a Point on the ending-points layer, with the pipe drawn above its mouth.
+Obj EndPoint(float x, float y, float top) {
+  Obj o("EndPoint", "endPoint");
+  o.Layer("EndingPoint").Pos(x, y);
+  o.Comp("Rigidbody2D", {{"bodyType", "Static"}}, "endPoint.rb");
+  o.Comp("CircleCollider2D", {{"radius", 0.3}, {"isTrigger", true}}, "endPoint.col");
+  // Fixed applies no configuration, so the layer stays the ending-points layer.
+  o.Comp("Point", {{"pointState", "Fixed"},
+                   {"isEndPoint", true},
+                   {"layerMask_", "Point"},
+                   {"layerMask_OnReleased", "FreePoint"},
+                   {"rb", Ref("endPoint.rb")},
+                   {"collider_", Ref("endPoint.col")}});
+  o.Child(SpriteObj("Pipe", "pipe", 0, 0.4f, 1.1f, 1.1f, kPipe));
+  float tubeBottom = 0.4f + 0.5f, tubeTop = top - y;
+  float mid = (tubeBottom + tubeTop) / 2, len = (tubeTop - tubeBottom) / 0.04f;
+  o.Child(SpriteObj("TubeOutline", "white", 0, mid, 0.5f / 0.04f, len, kPipe - 2, Rgba(0.1f, 0.22f, 0.1f)));
+  o.Child(SpriteObj("Tube", "white", 0, mid, 0.4f / 0.04f, len, kPipe - 1, Rgba(0.36f, 0.78f, 0.33f)));
+  o.Child(SpriteObj("TubeShine", "white", -0.09f, mid, 0.06f / 0.04f, len, kPipe - 1, Rgba(0.62f, 0.92f, 0.55f)));
+  o.Child(SpriteObj("TubeShade", "white", 0.12f, mid, 0.08f / 0.04f, len, kPipe - 1, Rgba(0.24f, 0.56f, 0.22f)));
+  return o;
+}
+
+Obj Queen(float x, float y, int target) {
+  BallOptions b;
+  b.state = "Free";  // never picked up: she walks to the exit on her own
+  b.tag = "Queen";
+  b.eyesOpen = true;
+  b.scale = 1.25f;
+  b.queen = true;
+  b.queenTarget = Ref(BallId(target));
+  return Ball("queen", "Queen", x, y, b);
+}
+
+Obj WallTrigger(const std::string& name, const std::string& wall, float x0, float y0, float x1, float y1) {
+  Obj o(name);
+  o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
+  o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"isTrigger", true}});
+  o.Comp("GooDisableTriggers", {{"wallName", wall}});
+  return o;
+}
+
+struct CameraView {
+  float x, y, size;
+  float minX, maxX, minY, maxY;
+};
+
+Obj MainCamera(const CameraView& v) {
+  Obj o("Main Camera", "camera");
+  o.Tag("MainCamera").Pos(v.x, v.y, -10);
+  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}}, "camera.cam");
+  o.Comp("CameraController", {{"cameraMinX", v.minX},
+                              {"cameraMaxX", v.maxX},
+                              {"cameraMinY", v.minY},
+                              {"cameraMaxY", v.maxY},
+                              {"boundX", 60},
+                              {"boundY", 110},
+                              {"translateSpeed", 0.06}});
+  return o;
+}
+
+J GameDataObj() {
+  Obj o("GameData", "gameData");
+  // Entry L-1 is level L's first-visit grant. Entries 1 to 4 are equal on purpose: every level has a
+  // group of sleeping goo, which its counter takes from the entry after the running level while its
+  // spawner creates as many as the entry after the level started before it (0 after launch) says;
+  // equal entries give the same number either way.
+  o.Comp("GameData", {{"gooInLevel", J::array({8, 4, 4, 4, 4})}});
+  return o.j;
+}
+
+J SoundObj() {
+  Obj o("SoundManager", "sound");
+  o.Comp("AudioSource", {{"playOnAwake", false}}, "sound.source");
+  o.Comp("SoundManager", {{"cam", Ref("camera")},
+                          {"click", "click"},
+                          {"attachSound", "attach"},
+                          {"destoryStructure", "break"},
+                          {"releaseSound", "release"},
+                          {"levelCompleteSound", "complete"},
+                          {"audioSource", Ref("sound.source")}});
+  return o.j;
+}
+
+J Managers(const std::vector<int>& anchors) {
+  J objects = J::array();
+  Obj gm("GameManager", "gameManager");
+  gm.Comp("GameManager", {{"gooHolderBg", Template("goo_holder_bg")},
+                          {"deadGoo", Template("dead_goo")},
+                          {"levelManager", Ref("levelManager")},
+                          {"gameData", Ref("gameData")},
+                          {"dragger", Template("dragger")}});
+  objects.push_back(gm.j);
+  Obj lm("LevelManager", "levelManager");
+  J anchorRefs = J::array();
+  for (int a : anchors) anchorRefs.push_back(Ref(BallId(a)));
+  lm.Comp("LevelManager", {{"createPoint", Ref("createPoint")}});
+  lm.Comp("CreatePoint", {{"blackGoo", Template("goo_ball")},
+                          {"queen_", Ref("queen")},
+                          {"gostGo", nullptr},
+                          {"sleepyParticle", Template("sleepy_particle")},
+                          {"createManual", false},
+                          {"lineManagers", anchorRefs}},
+          "createPoint");
+  objects.push_back(lm.j);
+  return objects;
+}
+
+// Goo already rescued, asleep: a manual spawner whose balls wander slowly between resting spots on
+// the layer "EndPoint", joined in a row.
+void AddSleepers(J& objects, const std::vector<P>& spots) {
+  J spotRefs = J::array();
+  int n = static_cast<int>(spots.size());
+  for (int i = 0; i < n; ++i) {
+    std::string id = "nest" + std::to_string(i);
+    Obj spot("RestingSpot", id);
+    spot.Layer("EndPoint").Pos(spots[i].x, spots[i].y);
+    spot.Comp("Rigidbody2D", {{"bodyType", "Static"}}, id + ".rb");
+    spot.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}}, id + ".col");
+    // Fixed applies no configuration: the spot keeps its layer and its body.
+    spot.Comp("Point", {{"pointState", "Fixed"},
+                        {"lineManager", Ref(id + ".lines")},
+                        {"rb", Ref(id + ".rb")},
+                        {"collider_", Ref(id + ".col")}},
+              id + ".point");
+    J path = J::array();
+    if (i > 0) path.push_back(Ref("nest" + std::to_string(i - 1) + ".point"));
+    if (i + 1 < n) path.push_back(Ref("nest" + std::to_string(i + 1) + ".point"));
+    spot.Comp("LineManager", {{"point", Ref(id + ".point")}, {"allPath", path}}, id + ".lines");
+    objects.push_back(spot.j);
+    spotRefs.push_back(Ref(id + ".lines"));
+  }
+  Obj sleepers("SleepingGoo", "sleepers");
+  sleepers.Comp("CreatePoint", {{"blackGoo", Template("sleepy_goo")},
+                                {"sleepyParticle", Template("sleepy_particle")},
+                                {"createManual", true},
+                                {"lineManagers", spotRefs}});
+  objects.push_back(sleepers.j);
+}
+
+// A triangle standing at the left: two balls on the ground, pinned, and one on top.
+Structure Triangle(float leftX, float groundY) {
+  float y0 = groundY + kBallRadius;
+  Structure s;
+  s.balls = {{leftX, y0}, {leftX + 1.2f, y0}, {leftX + 0.6f, y0 + 1.04f}};
+  s.links = {{1, 0}, {2, 0}, {2, 1}};
+  s.pinned = {0, 1};
+  return s;
+}
+
+J Scene(const J& objects) { return J{{"objects", objects}}; }
+
+void Append(J& to, const J& list) {
+  for (const auto& o : list) to.push_back(o);
+}
+
+// ---- the levels ----------------------------------------------------------------------------------
+
+// Level 1: a gap between two cliffs, the pipe on the far side. Five balls bridge it.
+J Level1() {
+  J o = J::array();
+  o.push_back(MainCamera({1.3f, -0.8f, 6.5f, 0.3f, 2.3f, -1.5f, 0.5f}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("LeftCliff", -8, -9, 0, -3).j);
+  o.push_back(Ground("RightCliff", 2.4f, -9, 10, -3).j);
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(3.9f, -0.9f, 8).j);
+  AddSleepers(o, {{3.3f, -2.75f}, {3.9f, -2.75f}, {4.5f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.6f, -3, -4.1f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
+  return Scene(o);
+}
+
+// Level 2: the pipe high above a flat floor; a tower of six balls reaches it. Sleeping goo rest on a
+// ledge beside the pipe, counted as already rescued.
+J Level2() {
+  J o = J::array();
+  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("Floor", -8, -9, 9, -3).j);
+  o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f).j);
+  AddStructure(o, Triangle(-0.6f, -3));
+  o.push_back(Queen(-2.0f, -2.7f, 0).j);
+  o.push_back(EndPoint(0.1f, 3.3f, 10).j);
+
+  AddSleepers(o, {{2.4f, 2.85f}, {3.1f, 2.85f}, {3.8f, 2.85f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 14).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
+  return Scene(o);
+}
+
+// Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning above
+// the middle of the gap: a bridge built too high is torn apart.
+J Level3() {
+  J o = J::array();
+  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("LeftCliff", -8, -10, 0, -3).j);
+  o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3).j);
+  o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7).j);
+
+  Obj spikes("Spikes", "spikes");
+  spikes.Layer("Hazard").Pos(1.8f, -6.8f);
+  spikes.Comp("BoxCollider2D", {{"size", Vec(3.6f, 0.4f)}, {"isTrigger", true}});
+  spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  for (int i = 0; i < 3; ++i)
+    spikes.Child(SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
+  o.push_back(spikes.j);
+
+  Obj gear("Gear", "gear");
+  gear.Layer("Hazard").Pos(1.8f, -0.3f).Scale(0.68f);
+  gear.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  gear.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
+  gear.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}});
+  gear.Comp("BreakGoo", {{"hurdleType", "Gear"}});
+  gear.Comp("Rotate", {{"rotateDirection", Vec(0, 0, -1)}, {"speed", 1.5}});
+  o.push_back(gear.j);
+  // The gear's axle, so it does not seem to float.
+  o.push_back(SpriteObj("GearArm", "white", 1.8f, 4.0f, 0.14f / 0.04f, 8.6f / 0.04f, kScenery,
+                        Rgba(0.45f, 0.45f, 0.5f)).j);
+
+  Obj saw("Saw", "saw");
+  saw.Layer("Hazard").Pos(1.8f, -5.0f).Scale(0.35f);
+  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  saw.Comp("CircleCollider2D", {{"radius", 1.15}, {"isTrigger", true}});
+  saw.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
+  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
+  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, 1)}, {"speed", 4}});
+  o.push_back(saw.j);
+
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Queen(-2.6f, -2.7f, 0).j);
+  o.push_back(EndPoint(5.0f, -0.8f, 8).j);
+  AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
+  return Scene(o);
+}
+
+J Menu() {
+  J o = J::array();
+  Obj cam("Main Camera", "camera");
+  cam.Tag("MainCamera").Pos(0, 0, -10);
+  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}});
+  o.push_back(cam.j);
+  o.push_back(GameDataObj());
+  Obj canvas("Canvas", "canvas");
+  canvas.Layer("UI");
+  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}});
+  Obj logo = Centered("Logo", "logo", 0, 260, 606, 264);
+  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
+  canvas.Child(logo);
+  canvas.Child(Label("Title", "title", 0, 60, 640, 90, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
+  o.push_back(canvas.j);
+  return Scene(o);
+}
+
+J Loading() {
+  J o = J::array();
+  Obj cam("Main Camera", "camera");
+  cam.Tag("MainCamera").Pos(0, 0, -10);
+  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(0.08f, 0.06f, 0.12f)}});
+  o.push_back(cam.j);
+  Obj canvas("Canvas", "canvas");
+  canvas.Layer("UI");
+  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}});
+  canvas.Child(Label("LoadingText", "loadingText", 0, 0, 600, 100, "Loading\u2026", 52, Rgba(1, 1, 1)));
+  o.push_back(canvas.j);
+  return Scene(o);
+}
+
+bool Write(const fs::path& path, const J& j) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << j.dump(1) << "\n";
+  if (!out) {
+    std::fprintf(stderr, "make_levels: cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  std::printf("wrote %s\n", path.string().c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path content = "content";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--content" && i + 1 < argc) {
+      content = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: make_levels [--content DIR]\n");
+      return 2;
+    }
+  }
+  const std::pair<std::string, J> files[] = {
+      {"templates/goo_ball.json", GooBallTemplate()},
+      {"templates/sleepy_goo.json", SleepyGooTemplate()},
+      {"templates/line.json", LineTemplate()},
+      {"templates/dragger.json", DraggerTemplate()},
+      {"templates/goo_holder_bg.json", GooHolderTemplate()},
+      {"templates/dead_goo.json", DeadGooTemplate()},
+      {"templates/sleepy_particle.json", SleepyParticleTemplate()},
+      {"scenes/menu.json", Menu()},
+      {"scenes/level1.json", Level1()},
+      {"scenes/level2.json", Level2()},
+      {"scenes/level3.json", Level3()},
+      {"scenes/loading.json", Loading()},
+  };
+  bool ok = true;
+  for (const auto& [name, j] : files) ok = Write(content / name, j) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes the play scripts tests/levels/levelN.json from the build spots in tools/level_spots.json.
+
+A play script drags one walking goo ball after the other to the spots of a level's solution and
+then waits for the level to be completed. Which ball is where depends on the game's behaviour, so
+the script is built step by step: run the script so far headless, read the state dump, press on
+the walker nearest to the next spot, drag it there, and go on. Runs are deterministic (fixed seed
+and frame time), so the written script replays exactly; run this again after a change to the
+game's behaviour or to a level moves the walkers.
+
+    tools/tune_level_scripts.py --goo build/debug/src/goo [--level level2]
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DONE = {"until": {"path": "GameManager", "component": "GameManager", "field": "gameState",
+                  "equals": "LevelCompleted"}, "max_frames": 4000}
+
+
+def run(goo, scene, steps):
+    with tempfile.TemporaryDirectory() as d:
+        script, dump = os.path.join(d, "script.json"), os.path.join(d, "state.json")
+        with open(script, "w") as f:
+            json.dump(steps + [{"dump": dump}], f)
+        r = subprocess.run([goo, "--headless", "--scene", str(scene), "--script", script,
+                            "--data-dir", os.path.join(d, "data")], capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit("the run failed:\n" + r.stderr[-3000:])
+        with open(dump) as f:
+            return json.load(f)
+
+
+def balls(state):
+    for o in state["objects"]:
+        comps = {c["type"]: c["settings"] for c in o["components"]}
+        if "Point" in comps and o["activeInHierarchy"]:
+            yield o, comps
+
+
+def nearest_walker(state, spot):
+    best = None
+    for o, c in balls(state):
+        if c["Point"]["pointState"] != "None" or o["tag"] == "Queen":
+            continue
+        if not c.get("FollowPath", {}).get("inMovement"):
+            continue
+        x, y = o["position"][:2]
+        d = math.hypot(x - spot[0], y - spot[1])
+        if best is None or d < best[0]:
+            best = (d, x, y)
+    return best
+
+
+def drag(start, spot, moves=6):
+    # Small moves, then a pause, so the drag anchor keeps up and the ball is dropped where it is shown.
+    steps = [{"pointer_down": [round(start[0], 3), round(start[1], 3)]}, {"frames": 2}]
+    for i in range(1, moves + 1):
+        t = i / moves
+        steps.append({"pointer_move": [round(start[0] + (spot[0] - start[0]) * t, 3),
+                                       round(start[1] + (spot[1] - start[1]) * t, 3)]})
+    return steps + [{"frames": 12}, {"pointer_up": True}, {"frames": 90}]
+
+
+def tune(goo, name, level):
+    steps = [{"frames": level["start"]}]
+    for spot in level["spots"]:
+        walker = nearest_walker(run(goo, level["scene"], steps), spot)
+        if walker is None:
+            sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
+        steps += drag(walker[1:], spot)
+        state = run(goo, level["scene"], steps)
+        attached = any(c["Point"]["pointState"] == "FixedJoint" and
+                       math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
+                       for o, c in balls(state))
+        print(f"{name}: spot {spot}: {'attached' if attached else 'NOT attached'} (frame {state['frame']})")
+        if not attached:
+            sys.exit(f"{name}: the ball dragged to {spot} did not attach")
+    steps.append(DONE)
+    path = os.path.join(ROOT, "tests", "levels", name + ".json")
+    with open(path, "w") as f:
+        f.write("[\n" + ",\n".join("  " + json.dumps(s) for s in steps) + "\n]\n")
+    print(f"{name}: wrote {path}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--goo", required=True, help="the game's executable")
+    p.add_argument("--level", help="only this level (level1, level2, ...)")
+    args = p.parse_args()
+    with open(os.path.join(ROOT, "tools", "level_spots.json")) as f:
+        levels = json.load(f)
+    for name, level in levels.items():
+        if args.level in (None, name):
+            tune(args.goo, name, level)
+
+
+main()
