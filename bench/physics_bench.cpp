@@ -3,7 +3,9 @@
 // Scene: the 20 × 25 hanging lattice (about 1,400 rods, masses growing in a shuffled attachment order),
 // 100 kinematic trigger walkers moved through it by MovePosition and 50 static hazards, with the
 // trigger overlap pass. Raw Box2D runs the same bodies, shapes, joints and an equivalent overlap pass
-// (broad phase, then b2TestOverlap, begun pairs kept between steps).
+// (broad phase, then b2TestOverlap, begun pairs kept between steps). Both build the same Box2D objects
+// in the same order (our objects are configured before they wake, as clones of templates are), so
+// the broad-phase trees match. Arg `awake`: 1 keeps the lattice awake, 0 lets it settle and sleep.
 //   Scene/Raw, Scene/Layer   one fixed step each
 //   Scene/Ratio              both scenes stepped in alternation; counter `ratio` = layer ÷ raw
 //

@@ -125,7 +125,8 @@ void Cost(benchmark::State& state) {
     std::unique_ptr<b2World> world;
     double seconds = 0;
   };
-  const int settings[][3] = {{8, 8, 4}, {8, 8, 5}, {9, 6, 6}, {9, 7, 4}, {9, 8, 3}, {9, 9, 2}, {10, 8, 2}, {1, 8, 3}};
+  const int settings[][3] = {{8, 8, 4}, {8, 8, 5}, {9, 6, 6},  {9, 7, 4},
+                             {9, 8, 3}, {9, 9, 2}, {10, 8, 2}, {1, 8, 3}};
   std::vector<Candidate> cs;
   for (const auto& s : settings) {
     Candidate c{s[0], s[1], s[2], std::make_unique<b2World>(b2Vec2(0, -9.81f))};

@@ -256,7 +256,23 @@ J GooHolderTemplate() {
   return TemplateFile(o);
 }
 
-J DeadGooTemplate() { return TemplateFile(SpriteObj("DeadGoo", "splat", 0, 0, 0.55f, 0.55f, kHazard + 1)); }
+// The splat a spike leaves: it stays a moment, fades and removes itself.
+J DeadGooTemplate() {
+  Obj o("DeadGoo", "deadGoo");
+  o.Scale(0.55f);
+  o.Comp("SpriteRenderer", {{"sprite", "splat"}, {"sortingOrder", kHazard + 1}});
+  o.Comp("AngleGoo", {{"parent_", Ref("deadGoo")}}, "deadGoo.hook");
+  J fade = {{"name", "fade"},
+            {"duration", 3.0},
+            {"alpha", J::array({J{{"time", 0}, {"value", 1}}, J{{"time", 2.0}, {"value", 1}},
+                                J{{"time", 3.0}, {"value", 0}}})},
+            {"events", J::array({J{{"time", 3.0},
+                                   {"event", J::array({J{{"target", Ref("deadGoo.hook")},
+                                                         {"component", "AngleGoo"},
+                                                         {"method", "Destory_"}}})}}})}};
+  o.Comp("Animation", {{"clips", J::array({fade})}, {"playOnEnable", true}});
+  return TemplateFile(o);
+}
 
 // Three Zs rising over a sleeping ball in turn; each keeps floating once it has been shown.
 J SleepyParticleTemplate() {
@@ -670,6 +686,35 @@ J SoundObj() {
   return o.j;
 }
 
+// Where the first ball goes: a faint ball in a pulsing ring, with a tip at the bottom of the
+// screen. It is the spawner's hint object, hidden as soon as a ball attaches.
+Obj Hint(float x, float y, const std::string& tip) {
+  Obj o("Hint", "hint");
+  o.Pos(x, y);
+  Obj pulse("Pulse");
+  pulse.Child(SpriteObj("GhostBall", "goo_ball", 0, 0, 1, 1, kBall - 1, Rgba(1, 1, 1, 0.35f)));
+  pulse.Child(SpriteObj("Ring", "drag_marker", 0, 0, 0.95f, 0.95f, kMarker - 1, Rgba(1, 1, 1, 0.8f)));
+  J clip = {{"name", "pulse"},
+            {"duration", 1.2},
+            {"loop", true},
+            {"scale", J::array({J{{"time", 0}, {"value", 0.9}}, J{{"time", 0.6}, {"value", 1.15}},
+                                J{{"time", 1.2}, {"value", 0.9}}})}};
+  pulse.Comp("Animation", {{"clips", J::array({clip})}, {"playOnEnable", true}});
+  o.Child(pulse);
+  // A canvas of its own, below the level's canvas, so popups and the fade cover it.
+  Obj canvas("TipCanvas");
+  canvas.Layer("UI");
+  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}, {"sortingOrder", -1}});
+  Obj box = Ui("Tip", "", Vec(0.5f, 0), Vec(0.5f, 0), Vec(0.5f, 0), Vec(0, 60), Vec(640, 110));
+  box.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.6f)}, {"raycastTarget", false}});
+  Obj text = Full("TipText", "");
+  text.Comp("Text", TextSettings(tip, 36, Rgba(0.2f, 0.12f, 0.3f)));
+  box.Child(text);
+  canvas.Child(box);
+  o.Child(canvas);
+  return o;
+}
+
 J Managers(const std::vector<int>& anchors) {
   J objects = J::array();
   Obj gm("GameManager", "gameManager");
@@ -685,7 +730,7 @@ J Managers(const std::vector<int>& anchors) {
   lm.Comp("LevelManager", {{"createPoint", Ref("createPoint")}});
   lm.Comp("CreatePoint", {{"blackGoo", Template("goo_ball")},
                           {"queen_", Ref("queen")},
-                          {"gostGo", nullptr},
+                          {"gostGo", Ref("hint")},
                           {"sleepyParticle", Template("sleepy_particle")},
                           {"createManual", false},
                           {"lineManagers", anchorRefs}},
@@ -755,6 +800,7 @@ J Level1() {
   o.push_back(Ground("LeftCliff", -8, -9, 0, -3).j);
   o.push_back(Ground("RightCliff", 2.4f, -9, 10, -3).j);
   AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.4f, -1.7f, "Drag a goo ball into the ring").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(3.9f, -0.9f, 8).j);
   AddSleepers(o, {{3.3f, -2.75f}, {3.9f, -2.75f}, {4.5f, -2.75f}});
@@ -775,6 +821,7 @@ J Level2() {
   o.push_back(Ground("Floor", -8, -9, 9, -3).j);
   o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f).j);
   AddStructure(o, Triangle(-0.6f, -3));
+  o.push_back(Hint(0.65f, -1.35f, "Build a tower up to the pipe").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
   o.push_back(EndPoint(0.1f, 3.3f, 10).j);
 
@@ -828,7 +875,8 @@ J Level3() {
   o.push_back(saw.j);
 
   AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Queen(-2.6f, -2.7f, 0).j);
+  o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(5.0f, -0.8f, 8).j);
   AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);

@@ -13,12 +13,13 @@ namespace engine {
 namespace {
 
 constexpr float kMinMass = 1e-4f;
+constexpr size_t kNotListed = SIZE_MAX;
 
+// Components that woke while no world ran, by id (they may be gone by the time a world comes).
 std::vector<ObjectId>& Waiting() {
   static std::vector<ObjectId> waiting;
   return waiting;
 }
-constexpr size_t kNotListed = SIZE_MAX;
 
 b2Vec2 ToB2(Vector2 v) {
   return {v.x, v.y};
@@ -61,8 +62,7 @@ bool RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
 }
 
 float WrapAngle(float a) {
-  a = std::remainder(a, 2 * b2_pi);
-  return a;
+  return std::remainder(a, 2 * b2_pi);
 }
 
 bool SamePose(const b2Body* body, const Pose2D& pose) {
@@ -146,8 +146,8 @@ PhysicsStats PhysicsWorld::stats() const {
 
 // ---- the world -------------------------------------------------------------------------------------
 
-PhysicsWorldImpl::PhysicsWorldImpl(const PhysicsSettings& settings)
-    : settings_(settings), world_(ToB2(settings.gravity)) {
+PhysicsWorldImpl::PhysicsWorldImpl(const PhysicsSettings& settings) : world_(ToB2(settings.gravity)) {
+  SetSettings(settings);
   world_.SetContactListener(this);
   world_.SetContactFilter(this);
   world_.SetDestructionListener(this);

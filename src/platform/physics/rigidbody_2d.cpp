@@ -23,7 +23,7 @@ Rigidbody2D::~Rigidbody2D() {
   if (world_) world_->DestroyBody(*this, false);
 }
 
-void Rigidbody2D::Awake() {
+void Rigidbody2D::Join() {
   if (world_) return;
   if (PhysicsWorldImpl* w = PhysicsWorldImpl::Current())
     w->EnsureBody(*this);
@@ -31,11 +31,15 @@ void Rigidbody2D::Awake() {
     PhysicsWorldImpl::Wait(*this);
 }
 
+void Rigidbody2D::Awake() {
+  Join();
+}
+
 void Rigidbody2D::OnEnable() {
   if (world_)
     world_->SetBodyEnabled(*this, simulated_);
   else
-    Awake();
+    Join();
 }
 
 void Rigidbody2D::OnDisable() {

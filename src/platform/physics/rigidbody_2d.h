@@ -90,6 +90,7 @@ class Rigidbody2D final : public Component {
 
  private:
   friend class PhysicsWorldImpl;
+  void Join();  // makes the body in the running world, or waits for one
 
   RigidbodyType2D bodyType_ = RigidbodyType2D::Dynamic;
   float mass_ = 1;
