@@ -640,7 +640,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   engine.SetPhysics(&physics);
   engine.AddFramePoll(&EventLogger::Poll);
   engine.SetInput(&Pointer::Instance());
-  engine.SetRenderer(backend.get());
+  // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
+  if (!cl.headless) engine.SetRenderer(backend.get());
   UiSystem::Install(engine);
   // Created before the first scene, so its Awake already sees the real screen size.
   bool loaded = cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
@@ -655,7 +656,10 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   options.realTime = !cl.headless;
   options.maxFrames = cl.frames;
   options.beforeFrame = [&backend] { return backend->PumpEvents(); };
-  options.screenshot = [&backend](const fs::path& png) { return backend->SaveScreenshot(png); };
+  options.screenshot = [&backend, &cl](const fs::path& png) {
+    if (cl.headless) backend->Draw();
+    return backend->SaveScreenshot(png);
+  };
   FrameRunner runner(engine, services.store(), options);
   InstallQuitSignals();
 
@@ -668,6 +672,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   } else {
     runner.RunFree();
   }
+  if (cl.screenshot && cl.headless) backend->Draw();
   if (cl.screenshot && !backend->SaveScreenshot(*cl.screenshot)) {
     Log::Error("the screenshot " + cl.screenshot->string() + " could not be written");
     code = 1;
