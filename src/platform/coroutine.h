@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -12,6 +13,12 @@ namespace engine {
 
 class Component;
 struct CoroutineRoot;
+
+// Coroutine frames and their records come from a free list per size, so a walker starting a new leg
+// every second does not touch the heap once the level has warmed up. Sanitizer builds bypass it,
+// so that a frame used after it was freed is still caught.
+void* AllocateCoroutineMemory(std::size_t size);
+void FreeCoroutineMemory(void* memory, std::size_t size) noexcept;
 
 // What a suspended coroutine waits for. The scheduler reads it; the awaitables below write it.
 struct WaitFor {
@@ -42,6 +49,9 @@ class [[nodiscard]] Coroutine {
   struct promise_type {
     CoroutineRoot* root = nullptr;
     std::coroutine_handle<> parent;  // set while this coroutine runs as a child of another
+
+    static void* operator new(std::size_t size) { return AllocateCoroutineMemory(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { FreeCoroutineMemory(memory, size); }
 
     Coroutine get_return_object() { return Coroutine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -86,6 +96,9 @@ class [[nodiscard]] Coroutine {
 // The scheduler's record of one started coroutine. Owned by the scheduler; the component it runs
 // for is known by pointer only while the component lives (the engine frees the record first).
 struct CoroutineRoot {
+  static void* operator new(std::size_t size) { return AllocateCoroutineMemory(size); }
+  static void operator delete(void* memory, std::size_t size) noexcept { FreeCoroutineMemory(memory, size); }
+
   Component* owner = nullptr;
   Coroutine::Handle bottom;                  // owns the frame chain: destroying it frees children too
   std::coroutine_handle<> current;           // innermost running child, the one to resume

@@ -1,6 +1,9 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
 #include <string>
 
 #include "platform/component.h"
@@ -8,6 +11,57 @@
 #include "platform/services/log.h"
 
 namespace engine {
+
+// ---- coroutine memory ------------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+
+struct FramePool {
+  static constexpr std::size_t kGrain = 64;
+  static constexpr std::size_t kClasses = 64;  // frames up to 4 KiB are kept; larger ones go to the heap
+  std::array<std::vector<void*>, kClasses> free;
+};
+
+// Never destroyed: a frame freed during static destruction must still find its list.
+FramePool& Pool() {
+  static FramePool* pool = new FramePool();
+  return *pool;
+}
+
+std::size_t SizeClass(std::size_t size) { return (size + FramePool::kGrain - 1) / FramePool::kGrain; }
+
+}  // namespace
+
+void* AllocateCoroutineMemory(std::size_t size) {
+  std::size_t cls = SizeClass(size);
+  if (!kPoolFrames || cls >= FramePool::kClasses) return ::operator new(size);
+  std::vector<void*>& list = Pool().free[cls];
+  if (!list.empty()) {
+    void* memory = list.back();
+    list.pop_back();
+    return memory;
+  }
+  return ::operator new(cls * FramePool::kGrain);
+}
+
+void FreeCoroutineMemory(void* memory, std::size_t size) noexcept {
+  std::size_t cls = SizeClass(size);
+  if (!kPoolFrames || cls >= FramePool::kClasses) {
+    ::operator delete(memory);
+    return;
+  }
+  try {
+    Pool().free[cls].push_back(memory);
+  } catch (...) {
+    ::operator delete(memory);
+  }
+}
 
 // ---- coroutine plumbing -------------------------------------------------------------------------
 
