@@ -102,11 +102,7 @@ void Engine::Frame(double realDelta) {
   if (pendingLoad_) {
     PendingLoad load = std::move(*pendingLoad_);
     pendingLoad_.reset();
-    std::string error;
-    if (!SwapScene(load, &error)) {
-      lastSceneError_ = error;
-      Log::Error(error);
-    }
+    SwapSceneOrLog(load);
   }
   if (!pendingAsync_.empty()) {
     std::vector<PendingLoad> due;
@@ -116,16 +112,20 @@ void Engine::Frame(double realDelta) {
       return true;
     });
     for (auto& l : due) {
-      std::string error;
-      if (!SwapScene(l, &error)) {
-        lastSceneError_ = error;
-        Log::Error(error);
-      }
+      SwapSceneOrLog(l);
       *l.op->done_ = true;
     }
   }
   CompactRunList();
   inFrame_ = false;
+}
+
+// A scene the game asked for that cannot be read leaves the running scene as it was.
+void Engine::SwapSceneOrLog(const PendingLoad& load) {
+  std::string error;
+  if (SwapScene(load, &error)) return;
+  lastSceneError_ = error;
+  Log::Error(error);
 }
 
 template <class Fn>

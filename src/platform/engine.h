@@ -179,6 +179,7 @@ class Engine {
   void FreeObject(GameObject* o);
   void CompactRunList();
   bool SwapScene(const PendingLoad& load, std::string* error);
+  void SwapSceneOrLog(const PendingLoad& load);
   void ClearScene(Scene& scene);
   void Activate(GameObject* root);
 

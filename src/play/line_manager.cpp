@@ -90,8 +90,8 @@ engine::Coroutine LineManager::DrawNewLine() {
       neighbours.clear();
       ManagerLinePositions(none);
     } else {
-      std::vector<engine::Collider2D*> found =
-          engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, p->layerMask_forRaycast);
+      std::vector<engine::Collider2D*>& found = searchScratch_;
+      engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, p->layerMask_forRaycast, found);
       RemoveOwnColliders(found);
       neighbours.clear();
       if (static_cast<int>(found.size()) < p->minimumJoints) {
@@ -108,8 +108,10 @@ engine::Coroutine LineManager::DrawNewLine() {
 
 engine::Collider2D* LineManager::CanAddInStructure() {
   if (!point) return nullptr;
-  for (engine::Collider2D* c :
-       engine::Physics2D::OverlapCircleAll(transform()->position(), kLineUnderBallRadius, point->layerMask_LineCollider))
+  // Asked every frame while a ball is held: the list is kept between calls.
+  engine::Physics2D::OverlapCircleAll(transform()->position(), kLineUnderBallRadius, point->layerMask_LineCollider,
+                                      lineScratch_);
+  for (engine::Collider2D* c : lineScratch_)
     if (!IsOwnConnection(c)) return c;
   return nullptr;
 }

@@ -53,6 +53,9 @@ class LineManager : public engine::Component {
   void GooHitOnSpickes(int updateGoo);
 
  private:
+  // Kept between the release watch's frames so its searches do not allocate.
+  std::vector<engine::Collider2D*> searchScratch_;
+  std::vector<engine::Collider2D*> lineScratch_;
   // Clones `newLine` under this ball and appends it to `lines`; null (with a log line) without a
   // usable template.
   Line* CloneLine();

@@ -16,27 +16,26 @@ void RegisterPhysicsComponents() {
 
 namespace Physics2D {
 
-std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius, LayerMask mask) {
-  std::vector<Collider2D*> out;
+void OverlapCircleAll(Vector2 point, float radius, LayerMask mask, std::vector<Collider2D*>& out) {
+  out.clear();
   PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
-  if (!w || radius < 0) return out;
+  if (!w || radius < 0) return;
   b2CircleShape circle;
   circle.m_p.Set(point.x, point.y);
   circle.m_radius = radius;
   w->Overlap(circle, mask, out);
+}
+
+std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius, LayerMask mask) {
+  std::vector<Collider2D*> out;
+  OverlapCircleAll(point, radius, mask, out);
   return out;
 }
 
 Collider2D* OverlapCircle(Vector2 point, float radius, LayerMask mask) {
   // Walkers search every frame: the result list is kept, so a search does not allocate.
   static thread_local std::vector<Collider2D*> found;
-  found.clear();
-  PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
-  if (!w || radius < 0) return nullptr;
-  b2CircleShape circle;
-  circle.m_p.Set(point.x, point.y);
-  circle.m_radius = radius;
-  w->Overlap(circle, mask, found);
+  OverlapCircleAll(point, radius, mask, found);
   return found.empty() ? nullptr : found.front();
 }
 

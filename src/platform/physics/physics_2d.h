@@ -18,6 +18,8 @@ inline constexpr LayerMask DefaultRaycastLayers{~static_cast<uint32_t>(IgnoreRay
 // Colliders whose shapes overlap the circle, triggers included, sorted by creation order. Empty when
 // no physics world runs.
 std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius, LayerMask mask = DefaultRaycastLayers);
+// The same into a list the caller keeps (cleared first), so per-frame searches need not allocate.
+void OverlapCircleAll(Vector2 point, float radius, LayerMask mask, std::vector<Collider2D*>& out);
 // The first of OverlapCircleAll, or null.
 Collider2D* OverlapCircle(Vector2 point, float radius, LayerMask mask = DefaultRaycastLayers);
 // Colliders containing the point (edges never do).
