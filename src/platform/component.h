@@ -76,8 +76,9 @@ class Component : public Object {
   bool started_ = false;
   bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
   bool destroyRequested_ = false;
-  bool registered_ = false;      // in the engine's run list
-  size_t runIndex_ = 0;          // its place there while registered
+  bool registered_ = false;   // in the engine's run list
+  size_t runIndex_ = 0;       // its place there while registered
+  size_t hookIndex_[3] = {};  // its place in the engine's list of each per-frame hook it has
 };
 
 }  // namespace engine

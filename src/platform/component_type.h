@@ -295,7 +295,9 @@ template <class T>
 class Declaration;
 
 template <class T>
-concept Declared = requires(Declaration<T>& d) { T::Declare(d); };
+concept Declared = requires(Declaration<T>& d) {
+  T::Declare(d);
+};
 
 // The settings of a plain record type (a value inside a component, or a resource record).
 struct RecordType {
@@ -330,8 +332,7 @@ class Declaration {
   // A method that files may bind by name (clicks, animation events, Invoke).
   template <class C>
   Declaration& Method(std::string name, void (C::*method)()) {
-    return AddMethod<C>(std::move(name), ArgKind::None,
-                        [method](C* c, const Argument&) { (c->*method)(); });
+    return AddMethod<C>(std::move(name), ArgKind::None, [method](C* c, const Argument&) { (c->*method)(); });
   }
   template <class C>
   Declaration& Method(std::string name, void (C::*method)(int)) {
@@ -412,8 +413,13 @@ void FieldCodec<T, std::enable_if_t<Declared<T> && !std::is_base_of_v<Component,
 
 std::string ShortTypeName(const std::type_info& info);
 
+// The per-frame hooks a type overrides. The engine runs each hook only for types that have one of
+// their own, so thousands of components with nothing to do each frame cost nothing.
+enum HookBits : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kAllHooks = 7 };
+
 struct ComponentType {
   std::string name;
+  uint8_t hooks = kAllHooks;
   std::type_index index = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
   std::function<void*(Component*)> self;
@@ -435,6 +441,12 @@ const ComponentType& ComponentTypeOf() {
       t.create = [] { return std::unique_ptr<Component>(new T()); };
     t.self = [](Component* c) -> void* { return static_cast<T*>(c); };
     t.constSelf = [](const Component* c) -> const void* { return static_cast<const T*>(c); };
+    // A hook inherited unchanged from Component keeps Component's member type; any class between
+    // T and Component that overrides it gives its own.
+    using Hook = void (Component::*)();
+    t.hooks = static_cast<uint8_t>((std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0 : kFixedUpdateHook) |
+                                   (std::is_same_v<decltype(&T::Update), Hook> ? 0 : kUpdateHook) |
+                                   (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0 : kLateUpdateHook));
     if constexpr (Declared<T>) {
       Declaration<T> d(t.fields, &t.methods);
       T::Declare(d);

@@ -25,7 +25,8 @@ void AsyncOperation::await_suspend(Coroutine::Handle h) const noexcept {
   detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [done = done_] { return *done; }));
 }
 
-Engine::Engine(Project project, EngineConfig config) : project_(std::move(project)), config_(std::move(config)) {
+Engine::Engine(Project project, EngineConfig config)
+    : project_(std::move(project)), config_(std::move(config)) {
   assert(current == nullptr && "only one engine at a time");
   current = this;
   activeScene_ = std::make_unique<Scene>();
@@ -48,7 +49,9 @@ Engine& Engine::Current() {
   return *current;
 }
 
-bool Engine::HasCurrent() { return current != nullptr; }
+bool Engine::HasCurrent() {
+  return current != nullptr;
+}
 
 // ---- the frame -----------------------------------------------------------------------------------
 
@@ -69,7 +72,8 @@ void Engine::Frame(double realDelta) {
     fixedAccumulator_ -= config_.fixedDeltaTime;
     RunStarts();  // a component's Start comes before its first FixedUpdate
     inFixedStep_ = true;
-    ForEachRunnable([this](Component* c) { CallHook(c, &Component::FixedUpdate, "FixedUpdate"); });
+    ForEachRunnable(kFixedUpdateList,
+                    [this](Component* c) { CallHook(c, &Component::FixedUpdate, "FixedUpdate"); });
     if (physics_) {
       physics_->Step(config_.fixedDeltaTime);
       // Contacts gathered during the step are told after it, when bodies may change freely.
@@ -84,13 +88,14 @@ void Engine::Frame(double realDelta) {
 
   // 4. Update, after the Starts of components that joined since the last phase.
   RunStarts();
-  ForEachRunnable([this](Component* c) { CallHook(c, &Component::Update, "Update"); });
+  ForEachRunnable(kUpdateList, [this](Component* c) { CallHook(c, &Component::Update, "Update"); });
 
   // 5. Delayed calls and coroutine waits see this frame's Update results.
   scheduler_.RunDelayedCallsAndWaits();
 
   // 6. LateUpdate: followers (cameras, lines) read positions settled by Update.
-  ForEachRunnable([this](Component* c) { CallHook(c, &Component::LateUpdate, "LateUpdate"); });
+  ForEachRunnable(kLateUpdateList,
+                  [this](Component* c) { CallHook(c, &Component::LateUpdate, "LateUpdate"); });
 
   // 7. Drawing.
   if (renderer_) renderer_->Draw();
@@ -129,11 +134,12 @@ void Engine::SwapSceneOrLog(const PendingLoad& load) {
 }
 
 template <class Fn>
-void Engine::ForEachRunnable(Fn&& fn) {
+void Engine::ForEachRunnable(HookList list, Fn&& fn) {
   // Walk a snapshot by index: components added during the phase join the next one.
-  size_t n = runList_.size();
+  const std::vector<Component*>& components = hookLists_[list];
+  size_t n = components.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = runList_[i];
+    Component* c = components[i];
     if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) fn(c);
   }
 }
@@ -167,6 +173,12 @@ void Engine::Register(Component* c) {
   c->registered_ = true;
   c->runIndex_ = runList_.size();
   runList_.push_back(c);
+  const uint8_t hooks = c->type_ ? c->type_->hooks : uint8_t{kAllHooks};
+  for (int h = 0; h < 3; ++h)
+    if (hooks & (1u << h)) {
+      c->hookIndex_[h] = hookLists_[h].size();
+      hookLists_[h].push_back(c);
+    }
   startScratch_.push_back(c);
 }
 
@@ -175,6 +187,10 @@ void Engine::Unregister(Component* c) {
   if (!c->registered_) return;
   c->registered_ = false;
   if (c->runIndex_ < runList_.size() && runList_[c->runIndex_] == c) runList_[c->runIndex_] = nullptr;
+  for (int h = 0; h < 3; ++h) {
+    std::vector<Component*>& list = hookLists_[h];
+    if (c->hookIndex_[h] < list.size() && list[c->hookIndex_[h]] == c) list[c->hookIndex_[h]] = nullptr;
+  }
   for (auto& s : startScratch_)
     if (s == c) s = nullptr;
   runListDirty_ = true;
@@ -185,6 +201,11 @@ void Engine::CompactRunList() {
   runListDirty_ = false;
   std::erase(runList_, nullptr);
   for (size_t i = 0; i < runList_.size(); ++i) runList_[i]->runIndex_ = i;
+  for (int h = 0; h < 3; ++h) {
+    std::vector<Component*>& list = hookLists_[h];
+    std::erase(list, nullptr);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->hookIndex_[h] = i;
+  }
 }
 
 void Engine::OnComponentAdded(Component* c) {
@@ -265,7 +286,9 @@ void Engine::AdoptRoot(std::unique_ptr<GameObject> object, Scene& scene) {
   }
 }
 
-void Engine::Activate(GameObject* root) { RefreshActivation(root); }
+void Engine::Activate(GameObject* root) {
+  RefreshActivation(root);
+}
 
 // ---- objects ---------------------------------------------------------------------------------------
 
@@ -292,7 +315,8 @@ std::unique_ptr<GameObject> CloneTree(const GameObject* src, CloneMap& map) {
   copy->layer = src->layer;
   map[src] = copy.get();
   map[src->transform()] = copy->transform();
-  copy->transform()->SetLocalPoseSilently(src->transform()->localPosition(), src->transform()->localRotation());
+  copy->transform()->SetLocalPoseSilently(src->transform()->localPosition(),
+                                          src->transform()->localRotation());
   copy->transform()->SetLocalScale(src->transform()->localScale());
   return copy;
 }
@@ -336,7 +360,8 @@ GameObject* Engine::Instantiate(const GameObject* original, std::optional<Vector
   };
   std::unique_ptr<GameObject> root = clone(original);
   for (auto& [src, dst] : pairs)
-    for (const FieldInfo& f : src->type_->fields) f.copy(dst->type_->self(dst), src->type_->constSelf(src), map);
+    for (const FieldInfo& f : src->type_->fields)
+      f.copy(dst->type_->self(dst), src->type_->constSelf(src), map);
   root->name = original->name + "(Clone)";
 
   GameObject* raw = root.get();
@@ -464,7 +489,8 @@ void Engine::DestroyComponentNow(Component* c) {
     CallHook(c, &Component::OnDestroy, "OnDestroy");
   }
   Unregister(c);
-  auto it = std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
+  auto it =
+      std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
   if (it != o->components_.end()) {
     std::unique_ptr<Component> owned = std::move(*it);
     o->components_.erase(it);
@@ -550,8 +576,8 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   std::filesystem::path file = load.file;
   if (load.buildIndex >= 0) {
     if (load.buildIndex >= sceneCount()) {
-      err = "Scene with build index " + std::to_string(load.buildIndex) + " couldn't be loaded: the build list has " +
-            std::to_string(sceneCount()) + " scenes";
+      err = "Scene with build index " + std::to_string(load.buildIndex) +
+            " couldn't be loaded: the build list has " + std::to_string(sceneCount()) + " scenes";
       if (error) *error = err;
       return false;
     }
@@ -603,7 +629,9 @@ bool Engine::LoadSceneFileNow(const std::filesystem::path& file, std::string* er
   return SwapScene(PendingLoad{-1, file, nullptr}, error);
 }
 
-void Engine::RequestLoadScene(int buildIndex) { pendingLoad_ = PendingLoad{buildIndex, {}, nullptr}; }
+void Engine::RequestLoadScene(int buildIndex) {
+  pendingLoad_ = PendingLoad{buildIndex, {}, nullptr};
+}
 
 std::shared_ptr<AsyncOperation> Engine::RequestLoadSceneAsync(int buildIndex) {
   auto op = std::make_shared<AsyncOperation>();
@@ -621,24 +649,39 @@ GameObject* CreateGameObject(std::string name, Transform* parent) {
 GameObject* Instantiate(const GameObject* original, Transform* parent) {
   return Engine::Current().Instantiate(original, std::nullopt, std::nullopt, parent);
 }
-GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
   return Engine::Current().Instantiate(original, position, rotation, parent);
 }
-void Destroy(Object* target) { Engine::Current().Destroy(target); }
-void DontDestroyOnLoad(GameObject* object) { Engine::Current().DontDestroyOnLoad(object); }
+void Destroy(Object* target) {
+  Engine::Current().Destroy(target);
+}
+void DontDestroyOnLoad(GameObject* object) {
+  Engine::Current().DontDestroyOnLoad(object);
+}
 
 namespace SceneManager {
-void LoadScene(int buildIndex) { Engine::Current().RequestLoadScene(buildIndex); }
+void LoadScene(int buildIndex) {
+  Engine::Current().RequestLoadScene(buildIndex);
+}
 std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex) {
   return Engine::Current().RequestLoadSceneAsync(buildIndex);
 }
-Scene& GetActiveScene() { return Engine::Current().activeScene(); }
-int sceneCountInBuildSettings() { return Engine::Current().sceneCount(); }
+Scene& GetActiveScene() {
+  return Engine::Current().activeScene();
+}
+int sceneCountInBuildSettings() {
+  return Engine::Current().sceneCount();
+}
 }  // namespace SceneManager
 
 namespace LayerMaskUtil {
-int NameToLayer(std::string_view name) { return Engine::Current().project().NameToLayer(name); }
-std::string LayerToName(int layer) { return Engine::Current().project().LayerToName(layer); }
+int NameToLayer(std::string_view name) {
+  return Engine::Current().project().NameToLayer(name);
+}
+std::string LayerToName(int layer) {
+  return Engine::Current().project().LayerToName(layer);
+}
 }  // namespace LayerMaskUtil
 
 }  // namespace engine

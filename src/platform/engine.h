@@ -61,9 +61,9 @@ class AsyncOperation {
 class PhysicsSystem {
  public:
   virtual ~PhysicsSystem() = default;
-  virtual void Step(float dt) = 0;            // inside phase 2, after every FixedUpdate
-  virtual void DeliverEvents() = 0;           // inside phase 2, after the step
-  virtual void BeforeObjectsFreed() {}        // called at the end of frame, before destroys
+  virtual void Step(float dt) = 0;      // inside phase 2, after every FixedUpdate
+  virtual void DeliverEvents() = 0;     // inside phase 2, after the step
+  virtual void BeforeObjectsFreed() {}  // called at the end of frame, before destroys
 };
 
 class InputSystem {
@@ -166,8 +166,9 @@ class Engine {
   };
 
   void RunStarts();
+  enum HookList { kFixedUpdateList, kUpdateList, kLateUpdateList };
   template <class Fn>
-  void ForEachRunnable(Fn&& fn);
+  void ForEachRunnable(HookList list, Fn&& fn);
   void CallHook(Component* c, void (Component::*hook)(), const char* name);
   void ProcessDestroys();
   void DestroyNow(GameObject* o);
@@ -189,7 +190,8 @@ class Engine {
   std::unique_ptr<Scene> activeScene_;
   Scene dontDestroy_;
   std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates_;
-  std::vector<Component*> runList_;  // every registered component, in scene order; null once freed
+  std::vector<Component*> runList_;       // every registered component, in scene order; null once freed
+  std::vector<Component*> hookLists_[3];  // those whose type has the hook, in the same order
   std::vector<Component*> startScratch_;
   std::vector<ObjectId> pendingDestroy_;  // ids: a target may be freed with an ancestor first
   std::optional<PendingLoad> pendingLoad_;
@@ -226,14 +228,30 @@ void Destroy(Object* target);
 void DontDestroyOnLoad(GameObject* object);
 
 namespace Time {
-inline float deltaTime() { return Engine::Current().deltaTime(); }
-inline float unscaledDeltaTime() { return Engine::Current().unscaledDeltaTime(); }
-inline float fixedDeltaTime() { return Engine::Current().fixedDeltaTime(); }
-inline float time() { return static_cast<float>(Engine::Current().time()); }
-inline float realtimeSinceStartup() { return static_cast<float>(Engine::Current().realtimeSinceStartup()); }
-inline float timeScale() { return Engine::Current().timeScale(); }
-inline void SetTimeScale(float s) { Engine::Current().SetTimeScale(s); }
-inline int64_t frameCount() { return Engine::Current().frameCount(); }
+inline float deltaTime() {
+  return Engine::Current().deltaTime();
+}
+inline float unscaledDeltaTime() {
+  return Engine::Current().unscaledDeltaTime();
+}
+inline float fixedDeltaTime() {
+  return Engine::Current().fixedDeltaTime();
+}
+inline float time() {
+  return static_cast<float>(Engine::Current().time());
+}
+inline float realtimeSinceStartup() {
+  return static_cast<float>(Engine::Current().realtimeSinceStartup());
+}
+inline float timeScale() {
+  return Engine::Current().timeScale();
+}
+inline void SetTimeScale(float s) {
+  Engine::Current().SetTimeScale(s);
+}
+inline int64_t frameCount() {
+  return Engine::Current().frameCount();
+}
 }  // namespace Time
 
 namespace SceneManager {

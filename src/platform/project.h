@@ -28,6 +28,7 @@ class Project {
   const std::vector<std::string>& tags() const { return tags_; }
   // Whether two layers' solid colliders collide (all do unless the table says otherwise).
   bool LayersCollide(int a, int b) const { return (collide_[a & 31] >> (b & 31)) & 1u; }
+  uint32_t LayersCollidingWith(int a) const { return collide_[a & 31]; }
   void SetLayersCollide(int a, int b, bool value);
   LayerMask GetMask(std::initializer_list<std::string_view> names) const;
 

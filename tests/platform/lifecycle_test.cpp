@@ -32,8 +32,8 @@ TEST_F(LifecycleTest, CreatedObjectRunsAwakeEnableThenStartBeforeFirstUpdate) {
   EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"probe.Awake", "probe.OnEnable"}));
   Probe::Calls().clear();
   engine_->Frame(0.02);
-  EXPECT_EQ(Probe::Calls(),
-            (std::vector<std::string>{"probe.Start", "probe.FixedUpdate", "probe.Update", "probe.LateUpdate"}));
+  EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"probe.Start", "probe.FixedUpdate", "probe.Update",
+                                                      "probe.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ComponentsCreatedDuringUpdateJoinTheNextFrame) {
@@ -149,6 +149,29 @@ TEST_F(LifecycleTest, DisablingComponentSkipsItsUpdatesButKeepsCoroutines) {
   p->SetEnabled(false);
   engine_->Frame(1.0 / 60);
   EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"p.OnDisable"}));
+}
+
+TEST_F(LifecycleTest, HooksRunInSceneOrderWhetherTheTypeOrABaseDeclaresThem) {
+  struct Base : engine::Component {
+    void Update() override { Probe::Calls().push_back(name() + ".Update"); }
+  };
+  struct Derived : Base {
+    void LateUpdate() override { Probe::Calls().push_back(name() + ".LateUpdate"); }
+  };
+  struct Quiet : engine::Component {};
+  engine::CreateGameObject("d")->AddComponent<Derived>();
+  MakeProbe("p");
+  engine::CreateGameObject("q")->AddComponent<Quiet>();
+  engine::CreateGameObject("b")->AddComponent<Base>();
+  GameObject* gone = nullptr;
+  MakeProbe("gone", &gone);
+  engine_->Frame(0.001);
+  engine::Destroy(gone);
+  engine_->Frame(0.001);  // the destroyed one leaves every hook's list at the end of this frame
+  Probe::Calls().clear();
+  engine_->Frame(0.001);
+  EXPECT_EQ(Probe::Calls(),
+            (std::vector<std::string>{"d.Update", "p.Update", "b.Update", "d.LateUpdate", "p.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ScenesRunInCreationOrderWithClonesLast) {

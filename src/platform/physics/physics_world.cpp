@@ -545,21 +545,40 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
   ShapeContext::MapEdges(frame, c.points(), c.offset(), segments);
   if (segments.size() != c.fixtures_.size()) return false;
+  c.placement_ = PlacementOf(frame);
+  bool moved = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     auto* edge = static_cast<b2EdgeShape*>(c.fixtures_[i]->GetShape());
+    moved = moved || edge->m_vertex1 != segments[i][0] || edge->m_vertex2 != segments[i][1];
     edge->m_vertex1 = segments[i][0];
     edge->m_vertex2 = segments[i][1];
   }
-  c.placement_ = PlacementOf(frame);
-  // Placing the body where it is re-fits the broad-phase boxes of its fixtures. Bodies resting on
-  // the segments are woken, as a rebuilt shape would wake them.
+  if (!moved) return true;
+  // Lines are rewritten every frame, several on one ball: their boxes are re-fitted together, once
+  // per body (see RefitEdgeBodies). Bodies resting on the segments are woken, as a rebuilt shape
+  // would wake them.
+  if (refitColliders_.size() >= 65536) RefitEdgeBodies();
+  refitColliders_.push_back(c.instanceId());
   b2Body* body = c.body_;
-  body->SetTransform(body->GetPosition(), body->GetAngle());
   for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
     if (e->contact->IsTouching() &&
         (ColliderOf(e->contact->GetFixtureA()) == &c || ColliderOf(e->contact->GetFixtureB()) == &c))
       e->other->SetAwake(true);
   return true;
+}
+
+void PhysicsWorldImpl::RefitEdgeBodies() {
+  if (refitColliders_.empty()) return;
+  refitScratch_.clear();
+  // By id: a collider may have gone, or moved to another body, since it was rewritten.
+  for (ObjectId id : refitColliders_)
+    if (auto* c = static_cast<Collider2D*>(Object::Resolve(id)); c && c->world_ == this && c->body_)
+      refitScratch_.push_back(c->body_);
+  refitColliders_.clear();
+  std::sort(refitScratch_.begin(), refitScratch_.end());
+  refitScratch_.erase(std::unique(refitScratch_.begin(), refitScratch_.end()), refitScratch_.end());
+  // Placing a body where it is re-fits the broad-phase boxes of all its fixtures.
+  for (b2Body* body : refitScratch_) body->SetTransform(body->GetPosition(), body->GetAngle());
 }
 
 // ---- joints --------------------------------------------------------------------------------------------
@@ -680,6 +699,7 @@ void PhysicsWorldImpl::Step(float dt) {
   project_ = Engine::HasCurrent() ? &Engine::Current().project() : nullptr;
   MakePendingJoints();
   RefilterChangedLayers();
+  RefitEdgeBodies();
   stepping_ = true;
   BeginMoves(dt);
   int n = std::max(1, settings_.subSteps);
@@ -782,6 +802,9 @@ void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
   bool matrix = settings_.triggersUseLayerMatrix && project_;
+  uint32_t layersInUse = 0;
+  if (matrix)
+    for (const ColliderSlot& slot : colliders_) layersInUse |= 1u << (slot.layer & 31);
   if (triggerFixturesDirty_) {
     triggerFixtures_.clear();
     for (const Collider2D* c : triggers_)
@@ -791,6 +814,9 @@ void PhysicsWorldImpl::TriggerPass() {
   for (b2Fixture* f : triggerFixtures_) {
     b2Body* body = f->GetBody();
     if (!body->IsEnabled()) continue;
+    // A trigger whose layer the table pairs with no layer in use can never report; a level's
+    // connection lines are most of its triggers.
+    if (matrix && !(project_->LayersCollidingWith(f->GetFilterData().categoryBits) & layersInUse)) continue;
     const Collider2D* c = ColliderOf(f);
     const b2Transform& xf = body->GetTransform();
     // Every shape made here has a single child (a chain of points is made as separate edges).
@@ -953,6 +979,7 @@ void PhysicsWorldImpl::DeliverEvents() {
 void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out) {
   out.clear();
   EnsureAdopted();
+  RefitEdgeBodies();
   b2Transform identity;
   identity.SetIdentity();
   b2AABB box;

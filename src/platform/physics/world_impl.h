@@ -102,7 +102,9 @@ class PhysicsWorldImpl final : public b2ContactListener,
   void ApplyTrigger(Collider2D& c);
   void ApplyMaterial(Collider2D& c);
   // Rewrites an edge collider's segments in place when their number is unchanged; false otherwise.
+  // The broad-phase boxes are re-fitted once per body before the next step or query.
   bool UpdateEdgesInPlace(EdgeCollider2D& c);
+  void RefitEdgeBodies();
 
   // ---- joints ----
   void RequestJoint(DistanceJoint2D& j);  // made before the next step
@@ -174,6 +176,8 @@ class PhysicsWorldImpl final : public b2ContactListener,
   std::vector<Collider2D*> triggers_;
   // The fixtures of all triggers, rebuilt when they change: the overlap pass walks only these.
   std::vector<b2Fixture*> triggerFixtures_;
+  std::vector<ObjectId> refitColliders_;  // edge colliders rewritten since the last re-fit
+  std::vector<b2Body*> refitScratch_;
   bool triggerFixturesDirty_ = false;
   std::vector<DistanceJoint2D*> joints_;
   std::vector<DistanceJoint2D*> pendingJoints_;

@@ -125,6 +125,30 @@ TEST_F(PhysicsEventsTest, LayersThatDoNotCollidePassThroughAndReportNothing) {
   EXPECT_EQ(ballLog->events, std::vector<std::string>{"collision:floor"});
 }
 
+TEST_F(PhysicsEventsTest, ATriggerPairedOnlyWithAnUnusedLayerReportsOnceThatLayerIsUsed) {
+  // Layer 11 pairs with layer 12 alone; nothing is on 12 at first, so the pass skips the trigger.
+  engine::Project& project = engine_->mutableProject();
+  for (int other = 0; other < 32; ++other) project.SetLayersCollide(11, other, other == 12);
+  GameObject* zone = Object("zone", {0, 0});
+  Circle(zone, 1, true);
+  zone->layer = 11;
+  GameObject* walker = Object("walker", {0.5f, 0});
+  Body(walker, RigidbodyType2D::Kinematic);
+  Circle(walker, 0.25f, true);
+  auto* zoneLog = Log(zone);
+  Steps(3);
+  EXPECT_TRUE(zoneLog->events.empty());
+
+  walker->layer = 12;  // a layer change counts from the next step, as any other
+  Steps(1);
+  EXPECT_EQ(zoneLog->events, std::vector<std::string>{"trigger:walker"});
+  walker->layer = 0;
+  Steps(1);
+  walker->layer = 12;
+  Steps(1);
+  EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"trigger:walker", "trigger:walker"}));
+}
+
 TEST_F(PhysicsEventsTest, ShapesOfOneBodyNeverReportEachOther) {
   GameObject* parent = Object("parent", {0, 0});
   Body(parent, RigidbodyType2D::Kinematic);
