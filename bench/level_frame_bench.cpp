@@ -15,12 +15,13 @@
 //   level_frame_bench [--frames N] [--warmup N] [--awake] [--trace-allocs] [--seed N]
 //     --awake          the structure never sleeps (a structure being built or shaken); by default
 //                      it sleeps once it has settled, as the game leaves it
-//     --trace-allocs   after the measured frames, 600 more with every allocation's call stack kept
-//                      and the distinct stacks printed
+//     --trace-allocs   every allocation of the measured frames is kept with its call stack and the
+//                      distinct stacks printed (the frame times are then slower than usual)
 
 #include <box2d/box2d.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +35,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/game_components.h"
 #include "core/game_manager.h"
@@ -97,8 +96,12 @@ void* AllocateAligned(size_t bytes, std::align_val_t align) {
 
 }  // namespace
 
-void* operator new(size_t bytes) { return Allocate(bytes); }
-void* operator new[](size_t bytes) { return Allocate(bytes); }
+void* operator new(size_t bytes) {
+  return Allocate(bytes);
+}
+void* operator new[](size_t bytes) {
+  return Allocate(bytes);
+}
 void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
   NoteAllocation(bytes);
   return std::malloc(bytes ? bytes : 1);
@@ -107,16 +110,36 @@ void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
   NoteAllocation(bytes);
   return std::malloc(bytes ? bytes : 1);
 }
-void* operator new(size_t bytes, std::align_val_t a) { return AllocateAligned(bytes, a); }
-void* operator new[](size_t bytes, std::align_val_t a) { return AllocateAligned(bytes, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(size_t bytes, std::align_val_t a) {
+  return AllocateAligned(bytes, a);
+}
+void* operator new[](size_t bytes, std::align_val_t a) {
+  return AllocateAligned(bytes, a);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -130,7 +153,8 @@ constexpr int kHeight = 25;
 constexpr int kWalkers = 100;
 constexpr int kHazards = 20;
 
-// ---- phase timing ------------------------------------------------------------------------------------------
+// ---- phase timing
+// ------------------------------------------------------------------------------------------
 
 // Timestamps of the frame being run, written by the probes and the step timer.
 struct Stamps {
@@ -194,7 +218,8 @@ class StepTimer final : public engine::PhysicsSystem {
   engine::PhysicsWorld& world_;
 };
 
-// ---- the level ---------------------------------------------------------------------------------------------
+// ---- the level
+// ---------------------------------------------------------------------------------------------
 
 struct Level {
   std::vector<goo::Point*> balls;  // the structure, in attachment order
@@ -223,7 +248,8 @@ bool Braced(int row, int col) {
 // lists on both sides, then the fixed configuration.
 void Attach(goo::Point* ball, const std::vector<engine::Transform*>& neighbours, Level& level) {
   goo::LineManager* lm = ball->lineManager;
-  if (neighbours.size() > lm->lines.size()) lm->CreateLine(static_cast<int>(neighbours.size() - lm->lines.size()));
+  if (neighbours.size() > lm->lines.size())
+    lm->CreateLine(static_cast<int>(neighbours.size() - lm->lines.size()));
   for (size_t i = 0; i < neighbours.size(); ++i) {
     engine::Transform* target = neighbours[i];
     engine::DistanceJoint2D* joint = lm->CreateDistanceJoint(target);
@@ -275,7 +301,9 @@ Level BuildLevel(engine::Engine& e, uint32_t seed, bool awake) {
       engine::GameObject* o = engine::Instantiate(ballTemplate, at, engine::Quaternion::identity());
       auto* p = o->GetComponent<goo::Point>();
       neighbours.clear();
-      auto ballAt = [&](int r, int c) { return level.balls[static_cast<size_t>(r * kWidth + c)]->transform(); };
+      auto ballAt = [&](int r, int c) {
+        return level.balls[static_cast<size_t>(r * kWidth + c)]->transform();
+      };
       if (col > 0) neighbours.push_back(ballAt(row, col - 1));
       if (row > 0) neighbours.push_back(ballAt(row - 1, col));
       if (row > 0 && col > 0 && Braced(row - 1, col - 1)) neighbours.push_back(ballAt(row - 1, col - 1));
@@ -292,7 +320,8 @@ Level BuildLevel(engine::Engine& e, uint32_t seed, bool awake) {
   for (int i = 0; i < kWalkers; ++i) {
     goo::Point* node = level.balls[g() % level.balls.size()];
     goo::LineManager* lm = node->lineManager;
-    engine::GameObject* o = engine::Instantiate(ballTemplate, node->transform()->position(), engine::Quaternion::identity());
+    engine::GameObject* o =
+        engine::Instantiate(ballTemplate, node->transform()->position(), engine::Quaternion::identity());
     auto* walker = o->GetComponent<goo::Point>()->followPath.Get();
     goo::Point* next = lm->allPath[g() % lm->allPath.size()];
     walker->target = next->transform();
@@ -313,7 +342,8 @@ Level BuildLevel(engine::Engine& e, uint32_t seed, bool awake) {
   return level;
 }
 
-// ---- raw Box2D -----------------------------------------------------------------------------------------------
+// ---- raw Box2D
+// -----------------------------------------------------------------------------------------------
 
 // The layer's pairing rule: triggers make no contacts, solid shapes pair by the project's layer table.
 class RawFilter final : public b2ContactFilter {
@@ -331,7 +361,11 @@ class RawFilter final : public b2ContactFilter {
 // A copy of the layer's Box2D world as it stands: every body with its state, shapes and mass, every
 // distance joint with its anchors and lengths.
 struct RawWorld {
-  RawWorld(b2World& from, const engine::PhysicsSettings& s, const engine::Project& project)
+  // `speeds`: the velocity each body moved with in the layer's last step. A body moved by MovePosition
+  // keeps its own velocity (zero for a walker) between steps, so the copy is given what the move used:
+  // its walkers then keep moving, in a straight line, instead of standing still and falling asleep.
+  RawWorld(b2World& from, const engine::PhysicsSettings& s, const engine::Project& project,
+           const std::map<const b2Body*, b2Vec2>& speeds)
       : settings(s), world(from.GetGravity()), filter(project) {
     world.SetContactFilter(&filter);
     world.SetAllowSleeping(from.GetAllowSleeping());
@@ -346,6 +380,8 @@ struct RawWorld {
       def.position = b->GetPosition();
       def.angle = b->GetAngle();
       def.linearVelocity = b->GetLinearVelocity();
+      if (auto it = speeds.find(b); it != speeds.end() && b->GetType() == b2_kinematicBody)
+        def.linearVelocity = it->second;
       def.angularVelocity = b->GetAngularVelocity();
       def.linearDamping = b->GetLinearDamping();
       def.angularDamping = b->GetAngularDamping();
@@ -397,9 +433,10 @@ struct RawWorld {
       world.Step(dt / static_cast<float>(n), settings.velocityIterations, settings.positionIterations);
     world.ClearForces();
   }
-  int Awake() const {
+  int Awake(b2BodyType type = b2_dynamicBody) const {
     int n = 0;
-    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext()) n += b->GetType() == b2_dynamicBody && b->IsAwake();
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+      n += b->GetType() == type && b->IsAwake();
     return n;
   }
   engine::PhysicsSettings settings;
@@ -414,7 +451,8 @@ int AwakeBalls(const Level& level) {
   return n;
 }
 
-// ---- statistics ---------------------------------------------------------------------------------------------
+// ---- statistics
+// ---------------------------------------------------------------------------------------------
 
 struct FrameSample {
   double total, fixed, step, events, perFrame, endOfFrame;  // milliseconds
@@ -428,7 +466,9 @@ double Percentile(std::vector<double> v, double q) {
   return v[std::min(i, v.size() - 1)];
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void PrintTraces(int count) {
   // Group identical stacks, most frequent first; frames are printed by backtrace_symbols_fd (the bench
@@ -442,7 +482,8 @@ void PrintTraces(int count) {
     g.second += t.bytes;
   }
   std::vector<std::pair<std::vector<void*>, std::pair<int, size_t>>> sorted(groups.begin(), groups.end());
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
   std::printf("\n%zu distinct allocating stacks (%d allocations traced)\n", sorted.size(), count);
   int shown = 0;
   for (const auto& [frames, stat] : sorted) {
@@ -478,13 +519,19 @@ int main(int argc, char** argv) {
   uint32_t seed = 7;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
-    else if (a == "--warmup" && i + 1 < argc) warmup = std::atoi(argv[++i]);
-    else if (a == "--seed" && i + 1 < argc) seed = static_cast<uint32_t>(std::atoi(argv[++i]));
-    else if (a == "--awake") awake = true;
-    else if (a == "--trace-allocs") traceAllocs = true;
+    if (a == "--frames" && i + 1 < argc)
+      frames = std::atoi(argv[++i]);
+    else if (a == "--warmup" && i + 1 < argc)
+      warmup = std::atoi(argv[++i]);
+    else if (a == "--seed" && i + 1 < argc)
+      seed = static_cast<uint32_t>(std::atoi(argv[++i]));
+    else if (a == "--awake")
+      awake = true;
+    else if (a == "--trace-allocs")
+      traceAllocs = true;
     else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--awake] [--trace-allocs] [--seed N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--awake] [--trace-allocs] [--seed N]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -516,8 +563,19 @@ int main(int argc, char** argv) {
   const size_t runList = engine->RunListSize();
   const engine::PhysicsStats stats = world.stats();
   const int awakeBefore = AwakeBalls(level);
-  RawWorld raw(world.impl().world(), world.settings(), engine->project());
+  // One more fixed step, to see how far each body moves in it.
+  std::map<const b2Body*, b2Vec2> before, speeds;
+  for (b2Body* b = world.impl().world().GetBodyList(); b; b = b->GetNext()) before[b] = b->GetPosition();
+  for (gStamps = Stamps{}; gStamps.steps == 0;) engine->Frame(kFrameDt);
+  const float invStep = static_cast<float>(1.0 / (gStamps.steps * engine->fixedDeltaTime()));
+  for (b2Body* b = world.impl().world().GetBodyList(); b; b = b->GetNext())
+    if (auto it = before.find(b); it != before.end()) speeds[b] = invStep * (b->GetPosition() - it->second);
+  RawWorld raw(world.impl().world(), world.settings(), engine->project(), speeds);
 
+  if (traceAllocs) {
+    gTraces = static_cast<Trace*>(std::calloc(kMaxTraces, sizeof(Trace)));
+    gTracing = true;
+  }
   std::vector<FrameSample> samples;
   samples.reserve(static_cast<size_t>(frames));
   double rawMs = 0;
@@ -588,16 +646,20 @@ int main(int argc, char** argv) {
   const double other = sum - fixed - step - events - perFrame - endOfFrame;
 
   std::printf("level_frame_bench: %zu balls, %d joints, %d lines, %d walkers, %d hazards; %s structure\n",
-              level.balls.size(), level.joints, level.lines, kWalkers, kHazards, awake ? "never-sleeping" : "settling");
-  std::printf("physics: %d bodies, %d colliders (%d triggers), %d joints, %d contacts; settings %d velocity / %d "
-              "position iterations, %d sub-steps\n",
-              stats.bodies, stats.colliders, stats.triggers, stats.joints, stats.contacts,
-              world.settings().velocityIterations, world.settings().positionIterations, world.settings().subSteps);
+              level.balls.size(), level.joints, level.lines, kWalkers, kHazards,
+              awake ? "never-sleeping" : "settling");
+  std::printf(
+      "physics: %d bodies, %d colliders (%d triggers), %d joints, %d contacts; settings %d velocity / %d "
+      "position iterations, %d sub-steps\n",
+      stats.bodies, stats.colliders, stats.triggers, stats.joints, stats.contacts,
+      world.settings().velocityIterations, world.settings().positionIterations, world.settings().subSteps);
   std::printf("raw copy: %d bodies, %d joints\n", raw.bodies, raw.joints);
-  std::printf("frames: %d warm-up, %zu measured (%d with a physics step), frame time 1/60 s, no renderer\n", warmup,
-              samples.size(), steps);
-  std::printf("structure balls awake: %d at start of measurement, %d at end (raw copy: %d)\n\n", awakeBefore,
-              awakeAfter, raw.Awake());
+  std::printf("frames: %d warm-up, %zu measured (%d with a physics step), frame time 1/60 s, no renderer\n",
+              warmup, samples.size(), steps);
+  std::printf(
+      "structure balls awake: %d at start of measurement, %d at end (raw copy: %d); kinematic bodies "
+      "awake in the raw copy at the end: %d\n\n",
+      awakeBefore, awakeAfter, raw.Awake(), raw.Awake(b2_kinematicBody));
 
   std::printf("| figure                                         | value      | goal      |\n");
   std::printf("|------------------------------------------------|------------|-----------|\n");
@@ -605,37 +667,38 @@ int main(int argc, char** argv) {
               median <= 1.5 ? "met    " : "MISSED ");
   std::printf("| whole frame, p99                               | %7.3f ms |           |\n", p99);
   std::printf("| whole frame, mean                              | %7.3f ms |           |\n", mean);
-  std::printf("| frames with a step, median                     | %7.3f ms |           |\n", Percentile(stepFrames, 0.5));
-  std::printf("| frames without a step, median                  | %7.3f ms |           |\n", Percentile(idleFrames, 0.5));
+  std::printf("| frames with a step, median                     | %7.3f ms |           |\n",
+              Percentile(stepFrames, 0.5));
+  std::printf("| frames without a step, median                  | %7.3f ms |           |\n",
+              Percentile(idleFrames, 0.5));
   std::printf("| raw Box2D, same steps, mean per frame          | %7.3f ms |           |\n", rawPerFrame);
   std::printf("| ratio whole frame / raw Box2D (sums)           | %7.2f    | <= 1.3 %s   |\n", ratio,
               ratio <= 1.3 ? "met   " : "MISSED");
-  std::printf("| heap allocations per frame (steady state)      | %7.2f    | 0 %s        |\n", perFrameAllocations,
-              allocations == 0 ? "met   " : "MISSED");
+  std::printf("| heap allocations per frame (steady state)      | %7.2f    | 0 %s        |\n",
+              perFrameAllocations, allocations == 0 ? "met   " : "MISSED");
   std::printf("\nshare of the whole frame (sums over the measured frames)\n");
   std::printf("| phase                                                     | mean ms | share  |\n");
   std::printf("|-----------------------------------------------------------|---------|--------|\n");
-  std::printf("| game logic: FixedUpdate                                   | %7.3f | %5.1f%% |\n", fixed / n, share(fixed));
-  std::printf("| game logic: Update, delayed calls and waits, LateUpdate   | %7.3f | %5.1f%% |\n", perFrame / n, share(perFrame));
-  std::printf("| game logic: end of frame (tasks, destroys)                | %7.3f | %5.1f%% |\n", endOfFrame / n, share(endOfFrame));
-  std::printf("| physics step (Box2D sub-steps, write-back, trigger pass)  | %7.3f | %5.1f%% |\n", step / n, share(step));
-  std::printf("|   of it Box2D solver (sub-steps x b2Profile of the last)  | %7.3f | %5.1f%% |\n", box2dMs / n, share(box2dMs));
-  std::printf("|   of it the layer (moves, write-back, trigger pass), est. | %7.3f | %5.1f%% |\n", (step - box2dMs) / n,
-              share(step - box2dMs));
-  std::printf("| collision and trigger events delivered                    | %7.3f | %5.1f%% |\n", events / n, share(events));
-  std::printf("| rest (clock, starts, input, polls)                        | %7.3f | %5.1f%% |\n", other / n, share(other));
+  std::printf("| game logic: FixedUpdate                                   | %7.3f | %5.1f%% |\n", fixed / n,
+              share(fixed));
+  std::printf("| game logic: Update, delayed calls and waits, LateUpdate   | %7.3f | %5.1f%% |\n",
+              perFrame / n, share(perFrame));
+  std::printf("| game logic: end of frame (tasks, destroys)                | %7.3f | %5.1f%% |\n",
+              endOfFrame / n, share(endOfFrame));
+  std::printf("| physics step (Box2D sub-steps, write-back, trigger pass)  | %7.3f | %5.1f%% |\n", step / n,
+              share(step));
+  std::printf("|   of it Box2D solver (sub-steps x b2Profile of the last)  | %7.3f | %5.1f%% |\n",
+              box2dMs / n, share(box2dMs));
+  std::printf("|   of it the layer (moves, write-back, trigger pass), est. | %7.3f | %5.1f%% |\n",
+              (step - box2dMs) / n, share(step - box2dMs));
+  std::printf("| collision and trigger events delivered                    | %7.3f | %5.1f%% |\n", events / n,
+              share(events));
+  std::printf("| rest (clock, starts, input, polls)                        | %7.3f | %5.1f%% |\n", other / n,
+              share(other));
   std::printf("\nallocations: %lld in %zu frames\n", allocations, samples.size());
 
   if (traceAllocs) {
-    gTraces = static_cast<Trace*>(std::calloc(kMaxTraces, sizeof(Trace)));
-    gTraceCount = 0;
-    gAllocations = 0;
-    gTracing = true;
-    gCounting = true;
-    for (int i = 0; i < 600; ++i) engine->Frame(kFrameDt);
-    gCounting = false;
     gTracing = false;
-    std::printf("\ntraced run: %lld allocations in 600 frames\n", gAllocations.load());
     PrintTraces(gTraceCount.load());
   }
 

@@ -8,13 +8,12 @@
 // The output depends on nothing but this file. Scenes and templates stay plain JSON that the game
 // reads; a level designer may edit them by hand, but regenerating overwrites such edits.
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +26,21 @@ using J = nlohmann::ordered_json;
 
 // ---- building blocks -----------------------------------------------------------------------------
 
-J Ref(const std::string& id) { return J{{"ref", id}}; }
-J Template(const std::string& name) { return J{{"template", name}}; }
-J Vec(float x, float y) { return J::array({x, y}); }
-J Vec(float x, float y, float z) { return J::array({x, y, z}); }
-J Rgba(float r, float g, float b, float a = 1) { return J::array({r, g, b, a}); }
+J Ref(const std::string& id) {
+  return J{{"ref", id}};
+}
+J Template(const std::string& name) {
+  return J{{"template", name}};
+}
+J Vec(float x, float y) {
+  return J::array({x, y});
+}
+J Vec(float x, float y, float z) {
+  return J::array({x, y, z});
+}
+J Rgba(float r, float g, float b, float a = 1) {
+  return J::array({r, g, b, a});
+}
 
 struct Obj {
   J j = J::object();
@@ -65,7 +74,8 @@ struct Obj {
     return *this;
   }
   Obj& Scale(float s) { return Scale(s, s); }
-  Obj& Comp(const std::string& type, J settings = J::object(), const std::string& id = "", bool enabled = true) {
+  Obj& Comp(const std::string& type, J settings = J::object(), const std::string& id = "",
+            bool enabled = true) {
     J c = J::object();
     c["type"] = type;
     if (!id.empty()) c["id"] = id;
@@ -92,10 +102,11 @@ constexpr int kPipe = 20;
 constexpr int kMarker = 30;
 
 constexpr float kBallRadius = 0.25f;
+constexpr float kBallDrag = 0.5f;
 constexpr float kLineRange = 1.6f;
 
-Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy, int order,
-              J color = nullptr) {
+Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy,
+              int order, J color = nullptr) {
   Obj o(name);
   o.Pos(x, y).Scale(sx, sy);
   J s = {{"sprite", sprite}, {"sortingOrder", order}};
@@ -106,8 +117,8 @@ Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float
 
 // A rectangle of world space filled with a picture of `tile` world units, stretched a little so a
 // whole number of tiles fits exactly.
-void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1, float tile,
-          int order, J color = nullptr) {
+void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1,
+          float tile, int order, J color = nullptr) {
   int nx = std::max(1, static_cast<int>(std::lround((x1 - x0) / tile)));
   int ny = std::max(1, static_cast<int>(std::lround((y1 - y0) / tile)));
   float w = (x1 - x0) / nx, h = (y1 - y0) / ny;
@@ -115,8 +126,8 @@ void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float 
   float px = local.is_array() ? local[0].get<float>() : 0, py = local.is_array() ? local[1].get<float>() : 0;
   for (int iy = 0; iy < ny; ++iy)
     for (int ix = 0; ix < nx; ++ix)
-      parent.Child(SpriteObj("Tile", sprite, x0 + (ix + 0.5f) * w - px, y0 + (iy + 0.5f) * h - py, w * 100 / pixels,
-                             h * 100 / pixels, order, color));
+      parent.Child(SpriteObj("Tile", sprite, x0 + (ix + 0.5f) * w - px, y0 + (iy + 0.5f) * h - py,
+                             w * 100 / pixels, h * 100 / pixels, order, color));
 }
 
 // Solid ground: a static box on the "Wall" layer drawn as stone bricks with a strip of grass on top.
@@ -126,8 +137,8 @@ Obj Ground(const std::string& name, float x0, float y0, float x1, float y1) {
   o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"friction", 0.8}});
   Tile(o, "wall", 128, x0, y0, x1, y1, 0.9f, kTerrain);
   float cy = (y0 + y1) / 2;
-  o.Child(SpriteObj("Grass", "white", 0, y1 - cy - 0.05f, (x1 - x0 + 0.1f) / 0.04f, 0.22f / 0.04f, kTerrain + 1,
-                    Rgba(0.36f, 0.62f, 0.25f)));
+  o.Child(SpriteObj("Grass", "white", 0, y1 - cy - 0.05f, (x1 - x0 + 0.1f) / 0.04f, 0.22f / 0.04f,
+                    kTerrain + 1, Rgba(0.36f, 0.62f, 0.25f)));
   return o;
 }
 
@@ -155,10 +166,17 @@ Obj Ball(const std::string& p, const std::string& name, float x, float y, const 
   Obj o(name, p);
   o.Tag(b.tag).Layer(b.layer).Pos(x, y);
   if (b.scale != 1) o.Scale(b.scale);
-  o.Comp("Rigidbody2D", {{"bodyType", b.bodyType}, {"mass", 0.2}, {"gravityScale", 1}, {"freezeRotation", true}},
+  // A little drag lets a structure stop swaying: undamped rods between very unequal masses keep a
+  // big lattice moving above Box2D's sleep speed for good, solved at full cost every step.
+  o.Comp("Rigidbody2D",
+         {{"bodyType", b.bodyType},
+          {"mass", 0.2},
+          {"gravityScale", 1},
+          {"drag", kBallDrag},
+          {"freezeRotation", true}},
          p + ".rb");
-  o.Comp("CircleCollider2D", {{"radius", kBallRadius}, {"isTrigger", b.trigger}, {"friction", 0.6}}, p + ".col",
-         b.colliderEnabled);
+  o.Comp("CircleCollider2D", {{"radius", kBallRadius}, {"isTrigger", b.trigger}, {"friction", 0.6}},
+         p + ".col", b.colliderEnabled);
   o.Comp("SpriteRenderer", {{"sprite", "goo_ball"}, {"sortingOrder", kBall}}, p + ".sprite");
   o.Comp("Point",
          {{"pointMovement", Ref(p + ".move")},
@@ -196,15 +214,20 @@ Obj Ball(const std::string& p, const std::string& name, float x, float y, const 
   if (!b.eyesOpen) eyes.Inactive();
   if (b.closedEyes) o.Child(SpriteObj("ClosedEyes", "goo_eyes_closed", 0, 0, 1, 1, kEyes));
   o.Child(eyes);
-  if (b.queen) o.Child(SpriteObj("Halo", "held_glow", 0, 0, 0.9f, 0.9f, kHeldGlow, Rgba(1, 0.85f, 0.3f, 0.9f)));
+  if (b.queen)
+    o.Child(SpriteObj("Halo", "held_glow", 0, 0, 0.9f, 0.9f, kHeldGlow, Rgba(1, 0.85f, 0.3f, 0.9f)));
   return o;
 }
 
 // ---- templates -----------------------------------------------------------------------------------
 
-J TemplateFile(const Obj& o) { return J{{"object", o.j}}; }
+J TemplateFile(const Obj& o) {
+  return J{{"object", o.j}};
+}
 
-J GooBallTemplate() { return TemplateFile(Ball("ball", "GooBall", 0, 0, BallOptions{})); }
+J GooBallTemplate() {
+  return TemplateFile(Ball("ball", "GooBall", 0, 0, BallOptions{}));
+}
 
 // A ball of a manual spawner: asleep, never picked. Its start state is Free, which applies no
 // configuration, so the disabled collider stays disabled (the configuration of None would enable it).
@@ -224,11 +247,12 @@ J SleepyGooTemplate() {
 J LineTemplate() {
   Obj o("Line", "line");
   o.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
-  o.Comp("LineRenderer", {{"sprite", "line"},
-                          {"startWidth", 0.12},
-                          {"endWidth", 0.12},
-                          {"useWorldSpace", true},
-                          {"sortingOrder", kLine}},
+  o.Comp("LineRenderer",
+         {{"sprite", "line"},
+          {"startWidth", 0.12},
+          {"endWidth", 0.12},
+          {"useWorldSpace", true},
+          {"sortingOrder", kLine}},
          "line.renderer");
   o.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(1, 0)})}}, "line.edge");
   o.Comp("Line", {{"lineState", "DeActivate"},
@@ -243,7 +267,8 @@ J DraggerTemplate() {
   o.Layer("Ignore Raycast").Inactive();
   o.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}, {"gravityScale", 0}}, "dragger.rb");
   o.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}});
-  o.Comp("SpriteRenderer", {{"sprite", "drag_marker"}, {"sortingOrder", kMarker}, {"color", Rgba(1, 1, 1, 0.85f)}},
+  o.Comp("SpriteRenderer",
+         {{"sprite", "drag_marker"}, {"sortingOrder", kMarker}, {"color", Rgba(1, 1, 1, 0.85f)}},
          "dragger.sprite");
   o.Comp("Dragger", {{"rb", Ref("dragger.rb")}, {"spriteRenderer", Ref("dragger.sprite")}});
   o.Scale(0.6f);
@@ -282,7 +307,8 @@ J SleepyParticleTemplate() {
     std::string id = "z" + std::to_string(i);
     Obj z(std::string("Z") + std::to_string(i + 1), id);
     z.Pos(0.15f, 0.3f).Scale(0.6f).Inactive();
-    z.Comp("SpriteRenderer", {{"sprite", "sleep_z"}, {"sortingOrder", kEyes + 1}, {"color", Rgba(1, 1, 1, 0)}});
+    z.Comp("SpriteRenderer",
+           {{"sprite", "sleep_z"}, {"sortingOrder", kEyes + 1}, {"color", Rgba(1, 1, 1, 0)}});
     J clip = {{"name", "float"},
               {"duration", 1.8},
               {"loop", true},
@@ -298,8 +324,8 @@ J SleepyParticleTemplate() {
   o.Comp("SleepAnimation", {{"zObj", zs}}, "zzz.sleep");
   J events = J::array();
   for (int i = 0; i < 3; ++i)
-    events.push_back({{"time", 0.6 * i},
-                      {"event", J::array({J{{"target", Ref("zzz.sleep")}, {"method", "EnableZ"}}})}});
+    events.push_back(
+        {{"time", 0.6 * i}, {"event", J::array({J{{"target", Ref("zzz.sleep")}, {"method", "EnableZ"}}})}});
   o.Comp("Animation", {{"clips", J::array({J{{"name", "wake"}, {"duration", 1.8}, {"events", events}}})},
                        {"playOnEnable", true}});
   return TemplateFile(o);
@@ -325,12 +351,17 @@ Obj Full(const std::string& name, const std::string& id) {
   return Ui(name, id, Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(0, 0), Vec(0, 0));
 }
 
-J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f), const std::string& align = "MiddleCenter") {
-  return {{"text", text}, {"fontSize", size}, {"alignment", align}, {"color", std::move(color)}, {"raycastTarget", false}};
+J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f),
+               const std::string& align = "MiddleCenter") {
+  return {{"text", text},
+          {"fontSize", size},
+          {"alignment", align},
+          {"color", std::move(color)},
+          {"raycastTarget", false}};
 }
 
-Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h, const std::string& text,
-          int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
+Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h,
+          const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Text", TextSettings(text, size, std::move(color)));
   return o;
@@ -349,7 +380,8 @@ Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, 
 }
 
 J Click(const std::string& soundId) {
-  return J::array({J{{"target", Ref(soundId)}, {"component", "SoundManager"}, {"method", "ButtonClickSound"}}});
+  return J::array(
+      {J{{"target", Ref(soundId)}, {"component", "SoundManager"}, {"method", "ButtonClickSound"}}});
 }
 
 // A popup: a dimmed full-screen backdrop with a panel and a title; Done() puts the panel in.
@@ -374,7 +406,8 @@ Obj LevelCanvas() {
   const std::string sm = "sound";
   Obj c("Canvas", "canvas");
   c.Layer("UI");
-  c.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}, {"screenMatchMode", "Expand"}, {"sortingOrder", 0}});
+  c.Comp("Canvas",
+         {{"referenceResolution", Vec(720, 1280)}, {"screenMatchMode", "Expand"}, {"sortingOrder", 0}});
   c.Comp("GamePlay", J::object(), "gamePlay");
   c.Comp("CanvasManager", {{"levelCompleted", Ref("levelCompleted")},
                            {"levelFailded", Ref("levelFailed")},
@@ -413,14 +446,16 @@ Obj LevelCanvas() {
   c.Child(pause);
 
   // Rescued-goo counter, shown when the structure reaches the pipe.
-  Obj counter = Ui("LevelCounter", "levelCounter", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -20), Vec(220, 90));
+  Obj counter =
+      Ui("LevelCounter", "levelCounter", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -20), Vec(220, 90));
   counter.Inactive();
   counter.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.55f)}, {"raycastTarget", false}});
   counter.Comp("LevelCounter", {{"reachedGoo", Ref("reachedGoo")}, {"counter", 5}});
   Obj rescuedIcon = Ui("RescuedIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
   rescuedIcon.Comp("Image", {{"sprite", "icon_goo"}, {"raycastTarget", false}});
   counter.Child(rescuedIcon);
-  Obj reached = Ui("ReachedGoo", "reachedGoo", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
+  Obj reached =
+      Ui("ReachedGoo", "reachedGoo", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
   reached.Comp("Text", TextSettings("0", 52, Rgba(0.15f, 0.45f, 0.1f)));
   counter.Child(reached);
   Obj caption = Ui("Caption", "", Vec(0, 0), Vec(1, 0), Vec(0.5f, 1), Vec(0, -2), Vec(0, 34));
@@ -433,7 +468,8 @@ Obj LevelCanvas() {
   completed.root.Comp("LevelCompleted");
   completed.panel.Child(Label("Message", "", 0, 110, 520, 120, "The goo reached the pipe.", 36));
   completed.panel.Child(ButtonObj("NextButton", "completedNext", 0, -20, "Next", Click(sm)));
-  completed.panel.Child(ButtonObj("RestartButton", "completedRestart", -140, -170, "Again", Click(sm), 250, 100));
+  completed.panel.Child(
+      ButtonObj("RestartButton", "completedRestart", -140, -170, "Again", Click(sm), 250, 100));
   completed.panel.Child(ButtonObj("HomeButton", "completedHome", 140, -170, "Menu", Click(sm), 250, 100));
   c.Child(completed.Done());
 
@@ -468,7 +504,8 @@ Obj LevelCanvas() {
 
   // Energy panel, shown over the popups; the deduction flies up and fades, then its hook continues
   // the flow (reload or next level).
-  Obj energy = Ui("EnergySystem", "energy", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), Vec(260, 90));
+  Obj energy =
+      Ui("EnergySystem", "energy", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), Vec(260, 90));
   energy.Inactive();
   energy.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
   energy.Comp("EnergySystem", {{"buyEnergyAmount", 4},
@@ -479,7 +516,8 @@ Obj LevelCanvas() {
   Obj energyIcon = Ui("EnergyIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
   energyIcon.Comp("Image", {{"sprite", "icon_energy"}, {"raycastTarget", false}});
   energy.Child(energyIcon);
-  Obj energyText = Ui("EnergyText", "energyText", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
+  Obj energyText =
+      Ui("EnergyText", "energyText", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
   energyText.Comp("Text", TextSettings("20", 52, Rgba(0.45f, 0.3f, 0.0f)));
   energy.Child(energyText);
   Obj deduct = Centered("DeductEnergy", "deductEnergy", 0, -90, 200, 80);
@@ -504,11 +542,13 @@ Obj LevelCanvas() {
   // The opening fade, last so it covers everything.
   Obj fade = Full("FadeImage", "fadeImage");
   fade.Inactive();
-  fade.Comp("Image", {{"sprite", "white"}, {"color", Rgba(0.08f, 0.06f, 0.12f, 1)}, {"raycastTarget", false}});
+  fade.Comp("Image",
+            {{"sprite", "white"}, {"color", Rgba(0.08f, 0.06f, 0.12f, 1)}, {"raycastTarget", false}});
   c.Child(fade);
-  c.Comp("FadeEffect", {{"fadeImage", Ref("fadeImage")},
-                        {"fadeIn", Rgba(0.08f, 0.06f, 0.12f, 1)},
-                        {"fadeOut", Rgba(0.08f, 0.06f, 0.12f, 0)}},
+  c.Comp("FadeEffect",
+         {{"fadeImage", Ref("fadeImage")},
+          {"fadeIn", Rgba(0.08f, 0.06f, 0.12f, 1)},
+          {"fadeOut", Rgba(0.08f, 0.06f, 0.12f, 0)}},
          "fade");
   return c;
 }
@@ -519,7 +559,6 @@ struct P {
   float x, y;
 };
 
-
 // A starting structure: balls, and connections each owned by one ball (owner -> other). Owners get
 // the joint and the line; both ends list each other. Balls in `pinned` are held by two rods to
 // points of the world beside and below them (the pegs), which makes the whole truss rigid.
@@ -529,12 +568,14 @@ struct Structure {
   std::vector<int> pinned;
 };
 
-std::string BallId(int i) { return "s" + std::to_string(i); }
+std::string BallId(int i) {
+  return "s" + std::to_string(i);
+}
 
 void AddStructure(J& objects, const Structure& s) {
   int n = static_cast<int>(s.balls.size());
-  std::vector<J> allPath(n, J::array()), lines(n, J::array()), joints(n, J::array()), otherJoints(n, J::array()),
-      otherLines(n, J::array());
+  std::vector<J> allPath(n, J::array()), lines(n, J::array()), joints(n, J::array()),
+      otherJoints(n, J::array()), otherLines(n, J::array());
   std::vector<std::vector<Obj>> lineObjs(n);
   std::vector<std::vector<std::pair<std::string, int>>> jointComps(n);
   for (size_t k = 0; k < s.links.size(); ++k) {
@@ -551,13 +592,15 @@ void AddStructure(J& objects, const Structure& s) {
     Obj line("Line", lineId);
     line.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
     float dx = s.balls[b].x - s.balls[a].x, dy = s.balls[b].y - s.balls[a].y;
-    line.Comp("LineRenderer", {{"sprite", "line"},
-                               {"startWidth", 0.12},
-                               {"endWidth", 0.12},
-                               {"useWorldSpace", true},
-                               {"sortingOrder", kLine},
-                               {"positions", J::array({Vec(s.balls[a].x, s.balls[a].y, 0), Vec(s.balls[b].x, s.balls[b].y, 0)})}},
-              lineId + ".renderer");
+    line.Comp(
+        "LineRenderer",
+        {{"sprite", "line"},
+         {"startWidth", 0.12},
+         {"endWidth", 0.12},
+         {"useWorldSpace", true},
+         {"sortingOrder", kLine},
+         {"positions", J::array({Vec(s.balls[a].x, s.balls[a].y, 0), Vec(s.balls[b].x, s.balls[b].y, 0)})}},
+        lineId + ".renderer");
     line.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(5 * dx, 5 * dy)})}},
               lineId + ".edge");
     line.Comp("Line", {{"lineState", "Activate"},
@@ -584,7 +627,8 @@ void AddStructure(J& objects, const Structure& s) {
         c["settings"]["otherLine"] = otherLines[i];
       }
     for (auto& [id, other] : jointComps[i])
-      ball.Comp("DistanceJoint2D", {{"connectedBody", Ref(BallId(other) + ".rb")}, {"autoConfigureDistance", true}}, id);
+      ball.Comp("DistanceJoint2D",
+                {{"connectedBody", Ref(BallId(other) + ".rb")}, {"autoConfigureDistance", true}}, id);
     bool pinned = false;
     for (int q : s.pinned) pinned = pinned || q == i;
     if (pinned) {
@@ -620,8 +664,10 @@ Obj EndPoint(float x, float y, float top) {
   float mid = (tubeBottom + tubeTop) / 2, len = (tubeTop - tubeBottom) / 0.04f;
   o.Child(SpriteObj("TubeOutline", "white", 0, mid, 0.5f / 0.04f, len, kPipe - 2, Rgba(0.1f, 0.22f, 0.1f)));
   o.Child(SpriteObj("Tube", "white", 0, mid, 0.4f / 0.04f, len, kPipe - 1, Rgba(0.36f, 0.78f, 0.33f)));
-  o.Child(SpriteObj("TubeShine", "white", -0.09f, mid, 0.06f / 0.04f, len, kPipe - 1, Rgba(0.62f, 0.92f, 0.55f)));
-  o.Child(SpriteObj("TubeShade", "white", 0.12f, mid, 0.08f / 0.04f, len, kPipe - 1, Rgba(0.24f, 0.56f, 0.22f)));
+  o.Child(
+      SpriteObj("TubeShine", "white", -0.09f, mid, 0.06f / 0.04f, len, kPipe - 1, Rgba(0.62f, 0.92f, 0.55f)));
+  o.Child(
+      SpriteObj("TubeShade", "white", 0.12f, mid, 0.08f / 0.04f, len, kPipe - 1, Rgba(0.24f, 0.56f, 0.22f)));
   return o;
 }
 
@@ -652,7 +698,8 @@ struct CameraView {
 Obj MainCamera(const CameraView& v) {
   Obj o("Main Camera", "camera");
   o.Tag("MainCamera").Pos(v.x, v.y, -10);
-  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}}, "camera.cam");
+  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}},
+         "camera.cam");
   o.Comp("CameraController", {{"cameraMinX", v.minX},
                               {"cameraMaxX", v.maxX},
                               {"cameraMinY", v.minY},
@@ -728,12 +775,13 @@ J Managers(const std::vector<int>& anchors) {
   J anchorRefs = J::array();
   for (int a : anchors) anchorRefs.push_back(Ref(BallId(a)));
   lm.Comp("LevelManager", {{"createPoint", Ref("createPoint")}});
-  lm.Comp("CreatePoint", {{"blackGoo", Template("goo_ball")},
-                          {"queen_", Ref("queen")},
-                          {"gostGo", Ref("hint")},
-                          {"sleepyParticle", Template("sleepy_particle")},
-                          {"createManual", false},
-                          {"lineManagers", anchorRefs}},
+  lm.Comp("CreatePoint",
+          {{"blackGoo", Template("goo_ball")},
+           {"queen_", Ref("queen")},
+           {"gostGo", Ref("hint")},
+           {"sleepyParticle", Template("sleepy_particle")},
+           {"createManual", false},
+           {"lineManagers", anchorRefs}},
           "createPoint");
   objects.push_back(lm.j);
   return objects;
@@ -751,10 +799,11 @@ void AddSleepers(J& objects, const std::vector<P>& spots) {
     spot.Comp("Rigidbody2D", {{"bodyType", "Static"}}, id + ".rb");
     spot.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}}, id + ".col");
     // Fixed applies no configuration: the spot keeps its layer and its body.
-    spot.Comp("Point", {{"pointState", "Fixed"},
-                        {"lineManager", Ref(id + ".lines")},
-                        {"rb", Ref(id + ".rb")},
-                        {"collider_", Ref(id + ".col")}},
+    spot.Comp("Point",
+              {{"pointState", "Fixed"},
+               {"lineManager", Ref(id + ".lines")},
+               {"rb", Ref(id + ".rb")},
+               {"collider_", Ref(id + ".col")}},
               id + ".point");
     J path = J::array();
     if (i > 0) path.push_back(Ref("nest" + std::to_string(i - 1) + ".point"));
@@ -781,7 +830,9 @@ Structure Triangle(float leftX, float groundY) {
   return s;
 }
 
-J Scene(const J& objects) { return J{{"objects", objects}}; }
+J Scene(const J& objects) {
+  return J{{"objects", objects}};
+}
 
 void Append(J& to, const J& list) {
   for (const auto& o : list) to.push_back(o);
@@ -849,7 +900,8 @@ J Level3() {
   spikes.Comp("BoxCollider2D", {{"size", Vec(3.6f, 0.4f)}, {"isTrigger", true}});
   spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
   for (int i = 0; i < 3; ++i)
-    spikes.Child(SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
+    spikes.Child(
+        SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
   o.push_back(spikes.j);
 
   Obj gear("Gear", "gear");
@@ -862,13 +914,15 @@ J Level3() {
   o.push_back(gear.j);
   // The gear's axle, so it does not seem to float.
   o.push_back(SpriteObj("GearArm", "white", 1.8f, 4.0f, 0.14f / 0.04f, 8.6f / 0.04f, kScenery,
-                        Rgba(0.45f, 0.45f, 0.5f)).j);
+                        Rgba(0.45f, 0.45f, 0.5f))
+                  .j);
 
   Obj saw("Saw", "saw");
   saw.Layer("Hazard").Pos(1.8f, -5.0f).Scale(0.35f);
   saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
   saw.Comp("CircleCollider2D", {{"radius", 1.15}, {"isTrigger", true}});
-  saw.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
+  saw.Comp("SpriteRenderer",
+           {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
   saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
   saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, 1)}, {"speed", 4}});
@@ -897,7 +951,8 @@ J Menu() {
   Obj logo = Centered("Logo", "logo", 0, 260, 606, 264);
   logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
   canvas.Child(logo);
-  canvas.Child(Label("Title", "title", 0, 60, 640, 90, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
+  canvas.Child(
+      Label("Title", "title", 0, 60, 640, 90, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
   o.push_back(canvas.j);
   return Scene(o);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/engine.h"
@@ -34,7 +34,9 @@ FramePool& Pool() {
   return *pool;
 }
 
-std::size_t SizeClass(std::size_t size) { return (size + FramePool::kGrain - 1) / FramePool::kGrain; }
+std::size_t SizeClass(std::size_t size) {
+  return (size + FramePool::kGrain - 1) / FramePool::kGrain;
+}
 
 }  // namespace
 
@@ -47,7 +49,7 @@ void* AllocateCoroutineMemory(std::size_t size) {
     list.pop_back();
     return memory;
   }
-  return ::operator new(cls * FramePool::kGrain);
+  return ::operator new(cls* FramePool::kGrain);
 }
 
 void FreeCoroutineMemory(void* memory, std::size_t size) noexcept {
@@ -152,9 +154,8 @@ void CoroutineHandle::Awaiter::await_suspend(Coroutine::Handle h) noexcept {
   uint64_t awaited = id;
   // The condition covers an awaited coroutine that is stopped or dies with its component; one that
   // ends by itself wakes the waiter at once through the join.
-  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [awaited] {
-                    return !Engine::Current().scheduler().IsRunning(awaited);
-                  }));
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0,
+                                  [awaited] { return !Engine::Current().scheduler().IsRunning(awaited); }));
   if (const CoroutineRoot* root = h.promise().root) Engine::Current().scheduler().Join(*root, awaited);
 }
 
@@ -189,7 +190,10 @@ void Scheduler::Resume(CoroutineRoot& root) {
   ++passDepth_;
   root.current.resume();
   root.running = false;
-  if (root.finished || root.stopped) WakeJoined(root.id);
+  if (root.finished || root.stopped) {
+    sweepDue_ = true;
+    WakeJoined(root.id);
+  }
   --passDepth_;
 }
 
@@ -217,12 +221,14 @@ void Scheduler::WakeJoined(uint64_t ended) {
 void Scheduler::Stop(uint64_t id) {
   for (auto& r : roots_)
     if (r->id == id) r->stopped = true;
+  sweepDue_ = true;
   if (passDepth_ == 0) Sweep();
 }
 
 void Scheduler::StopAll(const Component* owner) {
   for (auto& r : roots_)
     if (r->owner == owner) r->stopped = true;
+  sweepDue_ = true;
   if (passDepth_ == 0) Sweep();
 }
 
@@ -243,6 +249,7 @@ void Scheduler::Invoke(Component* owner, std::string name, std::function<void()>
 void Scheduler::CancelInvoke(const Component* owner, std::string_view name) {
   for (auto& c : calls_)
     if (c->owner == owner && (name.empty() || c->name == name)) c->cancelled = true;
+  sweepDue_ = true;
   if (passDepth_ == 0) Sweep();
 }
 
@@ -269,6 +276,7 @@ void Scheduler::ForgetOwner(const Component* owner) {
       c->cancelled = true;
       c->owner = nullptr;
     }
+  sweepDue_ = true;
   if (passDepth_ == 0) Sweep();
 }
 
@@ -312,6 +320,7 @@ void Scheduler::RunDelayedCallsAndWaits() {
     if (c->cancelled) continue;  // cancelled by an earlier call of this pass
     if (c->interval < 0) {
       c->cancelled = true;
+      sweepDue_ = true;
     } else {
       c->due = c->interval > 0 ? c->due + c->interval : gameTime_;
       c->issuedFrame = frame_;
@@ -324,7 +333,8 @@ void Scheduler::RunDelayedCallsAndWaits() {
       call();
     } catch (const std::exception& e) {
       // As a failing hook: logged, and the frame goes on (an escape would leave the pass half done).
-      Log::Error("Invoke of " + (owner ? owner->TypeName() : std::string("?")) + "." + name + " failed: " + e.what());
+      Log::Error("Invoke of " + (owner ? owner->TypeName() : std::string("?")) + "." + name +
+                 " failed: " + e.what());
     }
   }
   dueScratch_.clear();
@@ -334,7 +344,10 @@ void Scheduler::RunDelayedCallsAndWaits() {
   for (size_t i = 0; i < n; ++i) {
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && Ready(r.wait)) Resume(r);
-    if (r.wait.failed) r.stopped = true;
+    if (r.wait.failed) {
+      r.stopped = true;
+      sweepDue_ = true;
+    }
   }
   --passDepth_;
   Sweep();
@@ -354,6 +367,9 @@ void Scheduler::RunEndOfFrame() {
 }
 
 void Scheduler::Sweep() {
+  // Most frames nothing ends: the lists are walked only when something did.
+  if (!sweepDue_) return;
+  sweepDue_ = false;
   std::erase_if(roots_, [](std::unique_ptr<CoroutineRoot>& r) {
     if (r->running || !(r->stopped || r->finished)) return false;
     if (r->bottom) r->bottom.destroy();

@@ -78,6 +78,7 @@ class Scheduler {
   void Resume(CoroutineRoot& root);
   void WakeJoined(uint64_t ended);
   void Sweep();
+  bool sweepDue_ = false;  // a coroutine ended or a call was cancelled since the last sweep
 
   std::vector<std::unique_ptr<CoroutineRoot>> roots_;
   std::vector<std::unique_ptr<DelayedCall>> calls_;

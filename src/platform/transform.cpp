@@ -16,7 +16,16 @@ void NotifySubtree(GameObject* o) {
 
 }  // namespace
 
-void Transform::PoseWritten() { NotifySubtree(gameObject()); }
+void Transform::PoseWritten() {
+  changedAt_ = ++poseClock_;
+  NotifySubtree(gameObject());
+}
+
+bool Transform::ChangedSince(uint64_t reading) const {
+  for (const GameObject* o = gameObject(); o; o = o->parent())
+    if (o->transform()->changedAt_ > reading) return true;
+  return false;
+}
 
 void Transform::SetLocalPosition(Vector3 p) {
   localPosition_ = p;
@@ -90,7 +99,9 @@ Transform* Transform::root() const {
   return const_cast<Transform*>(t);
 }
 
-int Transform::childCount() const { return static_cast<int>(gameObject()->children().size()); }
+int Transform::childCount() const {
+  return static_cast<int>(gameObject()->children().size());
+}
 
 Transform* Transform::GetChild(int index) const {
   const auto& c = gameObject()->children();
@@ -150,8 +161,12 @@ void Transform::SetSiblingIndex(int index) {
   list->insert(list->begin() + index, std::move(item));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
+void Transform::SetAsFirstSibling() {
+  SetSiblingIndex(0);
+}
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject* self = gameObject();
@@ -159,7 +174,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject* newParentObject = newParent ? newParent->gameObject() : nullptr;
   if (oldParentObject == newParentObject) return;
   if (newParent && newParent->IsChildOf(this)) {
-    Log::Error("Cannot make '" + self->name + "' a child of its own descendant '" + newParentObject->name + "'");
+    Log::Error("Cannot make '" + self->name + "' a child of its own descendant '" + newParentObject->name +
+               "'");
     return;
   }
   auto* from = SiblingList(self);

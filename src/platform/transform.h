@@ -71,10 +71,20 @@ class Transform final : public Component {
   void SetLocalPoseSilently(Vector3 p, Quaternion q) {
     localPosition_ = p;
     localRotation_ = q;
+    changedAt_ = ++poseClock_;
   }
+
+  // Every pose write takes a number from one clock. A follower that keeps the clock's reading from
+  // its last look can tell whether a transform's world pose may have changed since: its own writes
+  // and its ancestors' all count.
+  static uint64_t PoseClock() { return poseClock_; }
+  bool ChangedSince(uint64_t reading) const;
 
  private:
   void PoseWritten();
+
+  static inline uint64_t poseClock_ = 0;
+  uint64_t changedAt_ = 0;
 
   Vector3 localPosition_{};
   Quaternion localRotation_{};

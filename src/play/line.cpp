@@ -48,10 +48,23 @@ engine::Coroutine Line::ActivateLine() {
   if (!startPos || !endPos) co_return;
   if (edgeCollider2D) edgeCollider2D->SetEnabled(true);
   if (lineRenderer) lineRenderer->SetEnabled(true);
+  const engine::Transform* drawnFrom = nullptr;
+  const engine::Transform* drawnTo = nullptr;
+  uint64_t drawnAt = 0;
   while (lineState == LineState::Activate) {
     engine::Transform* from = startPos;
     engine::Transform* to = endPos;
     if (!from || !to) co_return;  // an end left the scene: keep the last drawn segment
+    // A settled structure holds still for long stretches: a line whose ends and own object have not
+    // moved since it was last drawn is left as it is.
+    if (from == drawnFrom && to == drawnTo && !from->ChangedSince(drawnAt) && !to->ChangedSince(drawnAt) &&
+        !transform()->ChangedSince(drawnAt)) {
+      co_await engine::WaitForEndOfFrame();
+      continue;
+    }
+    drawnFrom = from;
+    drawnTo = to;
+    drawnAt = engine::Transform::PoseClock();
     const engine::Vector3 endWorld = to->position();
     if (lineRenderer) {
       lineRenderer->SetPosition(0, from->position());
@@ -78,7 +91,8 @@ void Line::DeActivateLine() {
 engine::Vector3 Line::getRelativePosition(const engine::Transform* origin, engine::Vector3 position) {
   if (!origin) return position;
   const engine::Vector3 d = position - origin->position();
-  return {engine::Vector3::Dot(d, origin->right().normalized()), engine::Vector3::Dot(d, origin->up().normalized()),
+  return {engine::Vector3::Dot(d, origin->right().normalized()),
+          engine::Vector3::Dot(d, origin->up().normalized()),
           engine::Vector3::Dot(d, origin->forward().normalized())};
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "play/structure_fixture.h"
 
@@ -54,6 +56,48 @@ TEST_F(LineTest, BothEndsFollowMovingBallsEveryFrame) {
   }
 }
 
+TEST_F(LineTest, AfterHoldingStillALineFollowsWhateverMovesItsEnds) {
+  Point* a = StructureBall("a", {0, 0});
+  Point* b = StructureBall("b", {1, 0});
+  Point* c = StructureBall("c", {0, 1});
+  GameObject* holder = engine::CreateGameObject("holder");
+  b->transform()->SetParent(holder->transform());
+  Line* line = Connect(a, b);
+  // Each change comes after a few frames in which nothing moved; the line must still see it.
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"the end moved",
+       [&] {
+         b->transform()->SetPosition({1.5f, 0.2f, 0});
+       }},
+      {"the end's parent moved",
+       [&] {
+         holder->transform()->SetPosition({0.3f, -0.4f, 0});
+       }},
+      {"a body wrote the end's pose back",
+       [&] {
+         b->transform()->SetLocalPoseSilently({1.1f, 0.6f, 0}, engine::Quaternion::identity());
+       }},
+      {"the owner turned",
+       [&] {
+         a->transform()->SetEulerAngles({0, 0, 40});
+       }},
+      {"the end is another ball", [&] { line->endPos = c->transform(); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Frames(3, 0.02);
+    change.apply();
+    Frames(1, 0.02);
+    const Vector3 end = line->endPos->position();
+    EXPECT_EQ(line->lineRenderer->GetPosition(1), end);
+    ExpectNear(ColliderEnd(line), end);
+  }
+}
+
 TEST_F(LineTest, ARotatedLineObjectStillEndsOnTheNeighbour) {
   Point* a = StructureBall("a", {0, 0});
   Point* b = StructureBall("b", {0.8f, 0.9f});
@@ -90,8 +134,9 @@ TEST_F(LineTest, DeactivatingHidesAtOnceAndStopsTrackingUntilActivatedAgain) {
   b->transform()->SetPosition({2, 2, 0});
   Frames(2, 0.02);
   EXPECT_EQ(line->lineRenderer->GetPosition(1), (Vector3{1, 0, 0}));
-  EXPECT_EQ(engine::Physics2D::OverlapCircle({0.5f, 0}, 0.05f, engine_->project().GetMask({"ConnectionLine"})),
-            nullptr);
+  EXPECT_EQ(
+      engine::Physics2D::OverlapCircle({0.5f, 0}, 0.05f, engine_->project().GetMask({"ConnectionLine"})),
+      nullptr);
 
   line->LineManager(Line::LineState::Activate);
   EXPECT_TRUE(LineShown(line));

@@ -810,6 +810,11 @@ void PhysicsWorldImpl::TriggerPass() {
     for (const Collider2D* c : triggers_)
       triggerFixtures_.insert(triggerFixtures_.end(), c->fixtures_.begin(), c->fixtures_.end());
     triggerFixturesDirty_ = false;
+    // Room for a few pairs per trigger up front: walkers crossing a structure reach new highs of
+    // overlaps now and then, and each would otherwise grow the lists in the middle of play.
+    const size_t room = 4 * triggerFixtures_.size();
+    overlaps_.reserve(room);
+    previousOverlaps_.reserve(room);
   }
   for (b2Fixture* f : triggerFixtures_) {
     b2Body* body = f->GetBody();
