@@ -347,7 +347,10 @@ struct RawEdges {
   std::vector<b2Fixture*> fixtures;
 };
 
-void EdgesRawInPlace(benchmark::State& state) {
+// Times `rewrite(fixture, from, to)` on every edge of a frame; the step that takes in the new shapes
+// follows untimed.
+template <class Rewrite>
+void EdgesRaw(benchmark::State& state, Rewrite rewrite) {
   float step = static_cast<float>(state.range(0)) / 100;
   RawEdges r(step);
   int frame = 0;
@@ -356,39 +359,33 @@ void EdgesRawInPlace(benchmark::State& state) {
     auto t0 = Clock::now();
     for (int i = 0; i < kEdges; ++i) {
       auto [a, c] = EdgeAt(i, frame, step);
-      b2Fixture* f = r.fixtures[static_cast<size_t>(i)];
-      auto* e = static_cast<b2EdgeShape*>(f->GetShape());
-      e->m_vertex1.Set(a.x, a.y);
-      e->m_vertex2.Set(c.x, c.y);
-      b2Body* b = f->GetBody();
-      b->SetTransform(b->GetPosition(), b->GetAngle());
+      rewrite(r.fixtures[static_cast<size_t>(i)], a, c);
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     r.world.Step(kDt, 8, 3);
   }
 }
 
+void EdgesRawInPlace(benchmark::State& state) {
+  EdgesRaw(state, [](b2Fixture* f, Vector2 a, Vector2 c) {
+    auto* e = static_cast<b2EdgeShape*>(f->GetShape());
+    e->m_vertex1.Set(a.x, a.y);
+    e->m_vertex2.Set(c.x, c.y);
+    b2Body* b = f->GetBody();
+    b->SetTransform(b->GetPosition(), b->GetAngle());
+  });
+}
+
 void EdgesRawRecreate(benchmark::State& state) {
-  float step = static_cast<float>(state.range(0)) / 100;
-  RawEdges r(step);
-  int frame = 0;
-  for (auto _ : state) {
-    ++frame;
-    auto t0 = Clock::now();
-    for (int i = 0; i < kEdges; ++i) {
-      auto [a, c] = EdgeAt(i, frame, step);
-      b2Fixture*& f = r.fixtures[static_cast<size_t>(i)];
-      b2Body* b = f->GetBody();
-      b->DestroyFixture(f);
-      b2EdgeShape e;
-      e.SetTwoSided({a.x, a.y}, {c.x, c.y});
-      b2FixtureDef fd;
-      fd.shape = &e;
-      f = b->CreateFixture(&fd);
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    r.world.Step(kDt, 8, 3);
-  }
+  EdgesRaw(state, [](b2Fixture*& f, Vector2 a, Vector2 c) {
+    b2Body* b = f->GetBody();
+    b->DestroyFixture(f);
+    b2EdgeShape e;
+    e.SetTwoSided({a.x, a.y}, {c.x, c.y});
+    b2FixtureDef fd;
+    fd.shape = &e;
+    f = b->CreateFixture(&fd);
+  });
 }
 
 BENCHMARK_CAPTURE(EdgesLayer, rewrite, false)

@@ -3,15 +3,12 @@
 // time per iteration is one kill round (start, write, kill, reopen, verify).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "platform/services/key_value_store.h"
+#include "support/writer_process.h"
 
 namespace {
 
@@ -38,60 +36,18 @@ struct RoundResult {
 // kills it and returns the last number it acknowledged.
 std::optional<long long> RunWriter(const fs::path& file, std::chrono::microseconds delay, bool fromFirstWrite,
                                    std::string& failure) {
-  const std::string fileArg = file.string();
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    failure = "pipe failed";
+  testing_support::WriterProcess writer(kWriter, file);
+  if (!writer.Started()) {
+    failure = "writer did not start";
     return std::nullopt;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    char* const argv[] = {const_cast<char*>(kWriter), const_cast<char*>(fileArg.c_str()), nullptr};
-    execv(kWriter, argv);
-    _exit(127);
-  }
-  close(fds[1]);
-
-  std::optional<long long> last;
-  std::string pending;
-  // Returns false at end of file.
-  auto drain = [&](bool untilEof) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      pending.append(buffer, static_cast<size_t>(n));
-      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-        last = std::stoll(pending.substr(0, end));
-      }
-      if (!untilEof) return true;
-    }
-  };
-  auto collect = [&](std::chrono::steady_clock::time_point deadline, bool untilFirst) {
-    for (auto now = std::chrono::steady_clock::now(); now < deadline && !(untilFirst && last);
-         now = std::chrono::steady_clock::now()) {
-      pollfd readable{fds[0], POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-      if (poll(&readable, 1, static_cast<int>((left + 999) / 1000)) > 0 && !drain(false)) return;
-    }
-  };
-  if (fromFirstWrite) {
-    collect(std::chrono::steady_clock::now() + std::chrono::seconds(10), true);
-    if (!last) failure = "writer saved nothing within 10 s";
-  }
-  collect(std::chrono::steady_clock::now() + delay, false);
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  drain(true);
-  close(fds[0]);
+  if (fromFirstWrite && !writer.AwaitFirstAcknowledgement(std::chrono::seconds(10)))
+    failure = "writer saved nothing within 10 s";
+  const int status = writer.KillAt(std::chrono::steady_clock::now() + delay);
   if (failure.empty() && (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)) {
     failure = "writer ended on its own with status " + std::to_string(status);
   }
-  return last;
+  return writer.lastAcknowledged;
 }
 
 // Same promise the unit test checks: counter is the last acknowledged number or one past it, and

@@ -242,23 +242,31 @@ J SleepyGooTemplate() {
   return TemplateFile(Ball("ball", "SleepyGoo", 0, 0, b));
 }
 
+// A connection line, the pool's and a starting structure's alike: the renderer (with `positions`
+// when given), a trigger edge from the line's origin to `edgeEnd`, and the Line with `line`
+// followed by its references to both.
+Obj LineObj(const std::string& id, J positions, J edgeEnd, J line) {
+  Obj o("Line", id);
+  o.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
+  J look = {{"sprite", "line"},
+            {"startWidth", 0.12},
+            {"endWidth", 0.12},
+            {"useWorldSpace", true},
+            {"sortingOrder", kLine}};
+  if (!positions.is_null()) look["positions"] = std::move(positions);
+  o.Comp("LineRenderer", std::move(look), id + ".renderer");
+  o.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), std::move(edgeEnd)})}},
+         id + ".edge");
+  line["edgeCollider2D"] = Ref(id + ".edge");
+  line["lineRenderer"] = Ref(id + ".renderer");
+  o.Comp("Line", std::move(line));
+  return o;
+}
+
 // Lines start hidden: pool lines made while a ball is held are only previews, and an enabled
 // collider at the held ball itself would count as a line under the ball.
 J LineTemplate() {
-  Obj o("Line", "line");
-  o.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
-  o.Comp("LineRenderer",
-         {{"sprite", "line"},
-          {"startWidth", 0.12},
-          {"endWidth", 0.12},
-          {"useWorldSpace", true},
-          {"sortingOrder", kLine}},
-         "line.renderer");
-  o.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(1, 0)})}}, "line.edge");
-  o.Comp("Line", {{"lineState", "DeActivate"},
-                  {"edgeCollider2D", Ref("line.edge")},
-                  {"lineRenderer", Ref("line.renderer")}});
-  return TemplateFile(o);
+  return TemplateFile(LineObj("line", nullptr, Vec(1, 0), {{"lineState", "DeActivate"}}));
 }
 
 // The drag anchor: kinematic, so it passes through scenery and never pushes the structure.
@@ -401,7 +409,7 @@ struct Popup {
   }
 };
 
-// The level's canvas with every element the state machine and the goo Parts use.
+// The level's canvas with every element the state machine and the goo components use.
 Obj LevelCanvas() {
   const std::string sm = "sound";
   Obj c("Canvas", "canvas");
@@ -589,26 +597,11 @@ void AddStructure(J& objects, const Structure& s) {
     joints[a].push_back(Ref(jointId));
     otherJoints[b].push_back(Ref(jointId));
     jointComps[a].push_back({jointId, b});
-    Obj line("Line", lineId);
-    line.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
     float dx = s.balls[b].x - s.balls[a].x, dy = s.balls[b].y - s.balls[a].y;
-    line.Comp(
-        "LineRenderer",
-        {{"sprite", "line"},
-         {"startWidth", 0.12},
-         {"endWidth", 0.12},
-         {"useWorldSpace", true},
-         {"sortingOrder", kLine},
-         {"positions", J::array({Vec(s.balls[a].x, s.balls[a].y, 0), Vec(s.balls[b].x, s.balls[b].y, 0)})}},
-        lineId + ".renderer");
-    line.Comp("EdgeCollider2D", {{"isTrigger", true}, {"points", J::array({Vec(0, 0), Vec(5 * dx, 5 * dy)})}},
-              lineId + ".edge");
-    line.Comp("Line", {{"lineState", "Activate"},
-                       {"startPos", Ref(BallId(a))},
-                       {"endPos", Ref(BallId(b))},
-                       {"edgeCollider2D", Ref(lineId + ".edge")},
-                       {"lineRenderer", Ref(lineId + ".renderer")}});
-    lineObjs[a].push_back(line);
+    lineObjs[a].push_back(
+        LineObj(lineId, J::array({Vec(s.balls[a].x, s.balls[a].y, 0), Vec(s.balls[b].x, s.balls[b].y, 0)}),
+                Vec(5 * dx, 5 * dy),
+                {{"lineState", "Activate"}, {"startPos", Ref(BallId(a))}, {"endPos", Ref(BallId(b))}}));
   }
   Obj pegs("Pegs");
   for (int i = 0; i < n; ++i) {

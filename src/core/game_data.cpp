@@ -1,5 +1,7 @@
 #include "core/game_data.h"
 
+#include <algorithm>
+
 #include "core/storage_keys.h"
 #include "economy/energy_system.h"
 #include "economy/goo_time_reward.h"
@@ -63,6 +65,11 @@ void GameData::InitGameData() {
     totalBlackGoo = GetInt(keys::TotalBlackGoo, defaultBlackGoo);
   }
   completeLevels = GetInt(keys::CompleteLevels, 0);
+}
+
+int GameData::SleepingGooInLevel() const {
+  const size_t index = static_cast<size_t>(std::max(0, currentLevel + 1));
+  return index < gooInLevel.size() ? gooInLevel[index] : 0;
 }
 
 }  // namespace goo

@@ -37,6 +37,10 @@ class GameData : public engine::Component {
   // Loads energy, goo and completed levels from the store, taking the menu panels' settings when
   // the menu canvas exists.
   void InitGameData();
+
+  // The gooInLevel entry after currentLevel's (the first one before any level has started); none
+  // past the list's end.
+  int SleepingGooInLevel() const;
 };
 
 }  // namespace goo

@@ -129,7 +129,9 @@ GameObject* ObjectOf(Object* o) {
   return nullptr;
 }
 
-Object* ObjectOfAsObject(Object* o) { return ObjectOf(o); }
+Object* ObjectOfAsObject(Object* o) {
+  return ObjectOf(o);
+}
 
 std::string DumpName(const Object* target) {
   GameObject* go = ObjectOf(const_cast<Object*>(target));
@@ -162,7 +164,8 @@ Object* LoadReferenceTarget(const Json& j, LoadContext& ctx, bool wantObject,
   }
   Object* narrowed = narrow(target);
   if (!narrowed)
-    throw SettingError(std::string("\"") + name + "\" is not " + (wantObject ? "an object" : "a component of the right type") +
+    throw SettingError(std::string("\"") + name + "\" is not " +
+                       (wantObject ? "an object" : "a component of the right type") +
                        " (nor an object holding one)");
   return narrowed;
 }
@@ -197,7 +200,8 @@ void FieldCodec<Event>::Load(Event& v, const Json& j, LoadContext& ctx) {
     for (const auto& [key, value] : b.items())
       if (key != "target" && key != "component" && key != "method" && key != "arg")
         throw SettingError(at + "unknown member \"" + key + "\" of a binding");
-    std::string componentName = b.contains("component") && b["component"].is_string() ? b["component"].get<std::string>() : "";
+    std::string componentName =
+        b.contains("component") && b["component"].is_string() ? b["component"].get<std::string>() : "";
     Object* target = nullptr;
     try {
       target = LoadReferenceTarget(b["target"], ctx, false, [](Object* x) { return x; });
@@ -213,7 +217,8 @@ void FieldCodec<Event>::Load(Event& v, const Json& j, LoadContext& ctx) {
     }
     std::string methodName = b["method"].get<std::string>();
     const MethodInfo* m = c->type() ? c->type()->FindMethod(methodName) : nullptr;
-    if (!m) throw SettingError(at + c->TypeName() + " has no method \"" + methodName + "\" that files may call");
+    if (!m)
+      throw SettingError(at + c->TypeName() + " has no method \"" + methodName + "\" that files may call");
     MethodBinding mb;
     mb.target = Ref<Component>(c);
     mb.component = c->TypeName();
@@ -245,7 +250,8 @@ void FieldCodec<Event>::Load(Event& v, const Json& j, LoadContext& ctx) {
         case ArgKind::None:
           break;
       }
-      if (!ok) throw SettingError(at + "argument of " + c->TypeName() + "." + methodName + " has the wrong type");
+      if (!ok)
+        throw SettingError(at + "argument of " + c->TypeName() + "." + methodName + " has the wrong type");
     }
     v.bindings.push_back(std::move(mb));
   }
@@ -280,17 +286,24 @@ Json FieldCodec<Event>::Dump(const Event& v) {
 
 void FieldCodec<Event>::Copy(Event& d, const Event& s, const CloneMap& map) {
   d.bindings = s.bindings;
-  for (auto& b : d.bindings) b.target = Ref<Component>(static_cast<Component*>(RemapReference(b.target.Get(), map)));
+  for (auto& b : d.bindings)
+    b.target = Ref<Component>(static_cast<Component*>(RemapReference(b.target.Get(), map)));
 }
 
 // ---- records and types -------------------------------------------------------------------------------
 
+namespace {
+const FieldInfo* FindFieldIn(const std::vector<FieldInfo>& fields, std::string_view n) {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+}  // namespace
+
 void LoadRecordFields(const std::vector<FieldInfo>& fields, void* self, const Json& j, LoadContext& ctx) {
   if (!j.is_object()) ThrowExpected("an object of settings", j);
   for (const auto& [key, value] : j.items()) {
-    const FieldInfo* f = nullptr;
-    for (const auto& x : fields)
-      if (x.name == key) f = &x;
+    const FieldInfo* f = FindFieldIn(fields, key);
     if (!f) throw SettingError("unknown setting \"" + key + "\"");
     try {
       f->load(self, value, ctx);
@@ -301,15 +314,11 @@ void LoadRecordFields(const std::vector<FieldInfo>& fields, void* self, const Js
 }
 
 const FieldInfo* RecordType::FindField(std::string_view n) const {
-  for (const auto& f : fields)
-    if (f.name == n) return &f;
-  return nullptr;
+  return FindFieldIn(fields, n);
 }
 
 const FieldInfo* ComponentType::FindField(std::string_view n) const {
-  for (const auto& f : fields)
-    if (f.name == n) return &f;
-  return nullptr;
+  return FindFieldIn(fields, n);
 }
 
 const MethodInfo* ComponentType::FindMethod(std::string_view n) const {

@@ -166,6 +166,31 @@ void Engine::CallHook(Component* c, void (Component::*hook)(), const char* name)
   }
 }
 
+// Awake runs once, OnEnable and OnDisable take turns, OnDestroy runs once and only after Awake.
+// Awake may deactivate its own object, so OnEnable looks again.
+void Engine::CallAwakeAndOnEnable(Component* c) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    CallHook(c, &Component::Awake, "Awake");
+  }
+  if (c->enabled_ && !c->onEnableCalled_ && c->gameObject_->activeInHierarchy_) {
+    c->onEnableCalled_ = true;
+    CallHook(c, &Component::OnEnable, "OnEnable");
+  }
+}
+
+void Engine::CallOnDisable(Component* c) {
+  if (!c->onEnableCalled_) return;
+  c->onEnableCalled_ = false;
+  CallHook(c, &Component::OnDisable, "OnDisable");
+}
+
+void Engine::CallOnDestroy(Component* c) {
+  if (!c->awoken_) return;
+  c->awoken_ = false;
+  CallHook(c, &Component::OnDestroy, "OnDestroy");
+}
+
 // ---- registration and activation -----------------------------------------------------------------
 
 void Engine::Register(Component* c) {
@@ -212,32 +237,17 @@ void Engine::OnComponentAdded(Component* c) {
   GameObject* o = c->gameObject_;
   if (!IsLive(o)) return;
   Register(c);
-  if (!o->activeInHierarchy_) return;
-  c->awoken_ = true;
-  CallHook(c, &Component::Awake, "Awake");
-  if (c->enabled_ && !c->onEnableCalled_ && o->activeInHierarchy_) {
-    c->onEnableCalled_ = true;
-    CallHook(c, &Component::OnEnable, "OnEnable");
-  }
+  if (o->activeInHierarchy_) CallAwakeAndOnEnable(c);
 }
 
 void Engine::SetComponentEnabled(Component* c, bool value) {
   c->enabled_ = value;
   GameObject* o = c->gameObject_;
   if (!IsLive(o) || !o->activeInHierarchy_) return;
-  if (value) {
-    if (!c->awoken_) {
-      c->awoken_ = true;
-      CallHook(c, &Component::Awake, "Awake");
-    }
-    if (c->enabled_ && !c->onEnableCalled_) {
-      c->onEnableCalled_ = true;
-      CallHook(c, &Component::OnEnable, "OnEnable");
-    }
-  } else if (c->onEnableCalled_) {
-    c->onEnableCalled_ = false;
-    CallHook(c, &Component::OnDisable, "OnDisable");
-  }
+  if (value)
+    CallAwakeAndOnEnable(c);
+  else
+    CallOnDisable(c);
 }
 
 void Engine::RefreshActivation(GameObject* root) {
@@ -254,19 +264,9 @@ void Engine::RefreshActivation(GameObject* root) {
       if (c == o->transform_) continue;
       if (want) {
         if (!o->activeInHierarchy_) break;  // an earlier hook deactivated it again
-        if (!c->awoken_) {
-          c->awoken_ = true;
-          CallHook(c, &Component::Awake, "Awake");
-        }
-        if (c->enabled_ && !c->onEnableCalled_ && o->activeInHierarchy_) {
-          c->onEnableCalled_ = true;
-          CallHook(c, &Component::OnEnable, "OnEnable");
-        }
+        CallAwakeAndOnEnable(c);
       } else {
-        if (c->onEnableCalled_) {
-          c->onEnableCalled_ = false;
-          CallHook(c, &Component::OnDisable, "OnDisable");
-        }
+        CallOnDisable(c);
         scheduler_.StopAll(c);
       }
     }
@@ -277,8 +277,19 @@ void Engine::AdoptRoot(std::unique_ptr<GameObject> object, Scene& scene) {
   GameObject* root = object.get();
   root->parent_ = nullptr;
   scene.roots_.push_back(std::move(object));
+  JoinScene(root, scene);
+}
+
+void Engine::AdoptChild(std::unique_ptr<GameObject> object, GameObject* parent) {
+  GameObject* child = object.get();
+  child->parent_ = parent;
+  parent->children_.push_back(std::move(object));
+  JoinScene(child, *parent->scene_);
+}
+
+void Engine::JoinScene(GameObject* top, Scene& scene) {
   std::vector<GameObject*> order;
-  CollectSubtree(root, order);
+  CollectSubtree(top, order);
   for (GameObject* o : order) {
     o->scene_ = &scene;
     o->isPrototype_ = false;
@@ -286,23 +297,15 @@ void Engine::AdoptRoot(std::unique_ptr<GameObject> object, Scene& scene) {
   }
 }
 
-void Engine::Activate(GameObject* root) {
-  RefreshActivation(root);
-}
-
 // ---- objects ---------------------------------------------------------------------------------------
 
 GameObject* Engine::CreateGameObject(std::string name, Transform* parent) {
   auto o = std::make_unique<GameObject>(std::move(name));
   GameObject* raw = o.get();
-  if (parent && IsLive(parent->gameObject())) {
-    GameObject* p = parent->gameObject();
-    raw->parent_ = p;
-    raw->scene_ = p->scene_;
-    p->children_.push_back(std::move(o));
-  } else {
+  if (parent && IsLive(parent->gameObject()))
+    AdoptChild(std::move(o), parent->gameObject());
+  else
     AdoptRoot(std::move(o), *activeScene_);
-  }
   RefreshActivation(raw);
   return raw;
 }
@@ -367,14 +370,7 @@ GameObject* Engine::Instantiate(const GameObject* original, std::optional<Vector
   GameObject* raw = root.get();
   GameObject* parentObject = parent && IsLive(parent->gameObject()) ? parent->gameObject() : nullptr;
   if (parentObject) {
-    raw->parent_ = parentObject;
-    std::vector<GameObject*> order;
-    CollectSubtree(raw, order);
-    parentObject->children_.push_back(std::move(root));
-    for (GameObject* o : order) {
-      o->scene_ = parentObject->scene_;
-      for (const auto& c : o->components_) Register(c.get());
-    }
+    AdoptChild(std::move(root), parentObject);
   } else {
     AdoptRoot(std::move(root), *activeScene_);
     // A copy of a nested object becomes a root: its local pose was relative to the original's
@@ -435,24 +431,12 @@ void Engine::DisableAndDestroyHooks(GameObject* root) {
 }
 
 void Engine::EndHooks(const std::vector<GameObject*>& order) {
-  for (GameObject* o : order) {
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component* c = o->components_[i].get();
-      if (c->onEnableCalled_) {
-        c->onEnableCalled_ = false;
-        CallHook(c, &Component::OnDisable, "OnDisable");
-      }
-    }
-  }
+  // By index: a hook may add components.
+  for (GameObject* o : order)
+    for (size_t i = 0; i < o->components_.size(); ++i) CallOnDisable(o->components_[i].get());
   for (GameObject* o : order) {
     o->activeInHierarchy_ = false;
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component* c = o->components_[i].get();
-      if (c->awoken_) {
-        c->awoken_ = false;  // OnDestroy runs once
-        CallHook(c, &Component::OnDestroy, "OnDestroy");
-      }
-    }
+    for (size_t i = 0; i < o->components_.size(); ++i) CallOnDestroy(o->components_[i].get());
   }
 }
 
@@ -480,14 +464,8 @@ void Engine::DestroyNow(GameObject* o) {
 
 void Engine::DestroyComponentNow(Component* c) {
   GameObject* o = c->gameObject_;
-  if (c->onEnableCalled_) {
-    c->onEnableCalled_ = false;
-    CallHook(c, &Component::OnDisable, "OnDisable");
-  }
-  if (c->awoken_) {
-    c->awoken_ = false;
-    CallHook(c, &Component::OnDestroy, "OnDestroy");
-  }
+  CallOnDisable(c);
+  CallOnDestroy(c);
   Unregister(c);
   auto it =
       std::find_if(o->components_.begin(), o->components_.end(), [c](const auto& p) { return p.get() == c; });
@@ -602,7 +580,7 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
     AdoptRoot(std::move(r), *activeScene_);
   }
   for (GameObject* r : adopted)
-    if (Object::Resolve(r->instanceId()) == r) Activate(r);
+    if (Object::Resolve(r->instanceId()) == r) RefreshActivation(r);
   // The swap comes after this frame's destroys; those asked for by the new scene's Awake or OnEnable
   // (a manager's duplicate removing itself) still take effect before that scene's first Start.
   ProcessDestroys();
@@ -611,21 +589,21 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
 
 // The immediate loads free every object at once, so they are only allowed between frames; inside a
 // phase the phase's own loop would run on freed components.
+bool Engine::RefusedInFrame(const char* refusal, std::string* error) {
+  if (!inFrame_) return false;
+  if (error) *error = refusal;
+  Log::Error(refusal);
+  return true;
+}
+
 bool Engine::LoadSceneNow(int buildIndex, std::string* error) {
-  if (inFrame_) {
-    if (error) *error = "LoadSceneNow is not allowed during a frame; use SceneManager::LoadScene";
-    Log::Error("LoadSceneNow is not allowed during a frame; use SceneManager::LoadScene");
+  if (RefusedInFrame("LoadSceneNow is not allowed during a frame; use SceneManager::LoadScene", error))
     return false;
-  }
   return SwapScene(PendingLoad{buildIndex, {}, nullptr}, error);
 }
 
 bool Engine::LoadSceneFileNow(const std::filesystem::path& file, std::string* error) {
-  if (inFrame_) {
-    if (error) *error = "LoadSceneFileNow is not allowed during a frame";
-    Log::Error("LoadSceneFileNow is not allowed during a frame");
-    return false;
-  }
+  if (RefusedInFrame("LoadSceneFileNow is not allowed during a frame", error)) return false;
   return SwapScene(PendingLoad{-1, file, nullptr}, error);
 }
 

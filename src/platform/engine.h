@@ -170,6 +170,9 @@ class Engine {
   template <class Fn>
   void ForEachRunnable(HookList list, Fn&& fn);
   void CallHook(Component* c, void (Component::*hook)(), const char* name);
+  void CallAwakeAndOnEnable(Component* c);
+  void CallOnDisable(Component* c);
+  void CallOnDestroy(Component* c);
   void ProcessDestroys();
   void DestroyNow(GameObject* o);
   void DestroyComponentNow(Component* c);
@@ -182,7 +185,10 @@ class Engine {
   bool SwapScene(const PendingLoad& load, std::string* error);
   void SwapSceneOrLog(const PendingLoad& load);
   void ClearScene(Scene& scene);
-  void Activate(GameObject* root);
+  bool RefusedInFrame(const char* refusal, std::string* error);
+  void AdoptChild(std::unique_ptr<GameObject> object, GameObject* parent);
+  // Marks a tree that has just been placed in `scene` as running there and registers its components.
+  void JoinScene(GameObject* top, Scene& scene);
 
   Project project_;
   EngineConfig config_;

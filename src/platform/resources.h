@@ -16,10 +16,11 @@ class Resources {
   // The record, or null (with an error line naming the file) when it is missing or refused.
   template <class T>
   static const T* Load(std::string_view name) {
-    std::string key = std::string(name) + "#" + ShortTypeName(typeid(T));
+    static const std::string typeName = ShortTypeName(typeid(T));
+    std::string key = std::string(name) + "#" + typeName;
     if (auto it = Cache().find(key); it != Cache().end()) return static_cast<const T*>(it->second.get());
     auto record = std::make_shared<T>();
-    if (!Read(name, ShortTypeName(typeid(T)), RecordTypeOf<T>().fields, record.get())) return nullptr;
+    if (!Read(name, typeName, RecordTypeOf<T>().fields, record.get())) return nullptr;
     Cache()[key] = record;
     return record.get();
   }

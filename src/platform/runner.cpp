@@ -1,22 +1,21 @@
-#include "platform/audio/audio.h"
-#include "platform/demo/demo_components.h"
-#include "platform/physics/physics.h"
-#include "platform/render/render_components.h"
-#include "platform/render/sdl_backend.h"
-#include "platform/ui/ui_system.h"
 #include "platform/runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <limits>
-#include <set>
 #include <thread>
 
+#include "platform/audio/audio.h"
+#include "platform/demo/demo_components.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/physics/physics.h"
 #include "platform/player_prefs.h"
+#include "platform/render/render_components.h"
+#include "platform/render/sdl_backend.h"
 #include "platform/scene_loader.h"
 #include "platform/services/analytics.h"
 #include "platform/services/date_time.h"
@@ -24,6 +23,7 @@
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/state_dump.h"
+#include "platform/ui/ui_system.h"
 
 #ifndef GOO_SOURCE_CONTENT_DIR
 #error "GOO_SOURCE_CONTENT_DIR must be defined by the build"
@@ -95,11 +95,13 @@ Vector2 Point(const Json& j, const char* what) {
 
 void ParseUntil(const Json& j, ScriptStep& s) {
   if (!j.is_object()) Refuse("must be an object with \"path\", \"component\", \"field\" and \"equals\"");
+  // Every member is required, so the list serves both checks.
+  constexpr std::string_view kMembers[] = {"path", "component", "field", "equals"};
   for (const auto& [key, value] : j.items())
-    if (key != "path" && key != "component" && key != "field" && key != "equals")
+    if (std::find(std::begin(kMembers), std::end(kMembers), key) == std::end(kMembers))
       Refuse("unknown member \"" + key + "\" of the condition");
-  for (const char* required : {"path", "component", "field", "equals"})
-    if (!j.contains(required)) Refuse(std::string("the condition needs \"") + required + "\"");
+  for (std::string_view required : kMembers)
+    if (!j.contains(required)) Refuse("the condition needs \"" + std::string(required) + "\"");
   s.path = Text(j["path"], "\"path\"");
   s.component = Text(j["component"], "\"component\"");
   s.field = Text(j["field"], "\"field\"");
@@ -631,7 +633,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   ro.vsync = false;
   std::unique_ptr<SdlRenderBackend> backend = SdlRenderBackend::Create(ro, error);
   if (!backend) {
-    Log::Error("cannot start drawing: " + error + (cl.headless ? "" : " (without a display, run with --headless)"));
+    Log::Error("cannot start drawing: " + error +
+               (cl.headless ? "" : " (without a display, run with --headless)"));
     return 1;
   }
   // The world outlives the engine, so bodies leave it in their components' OnDestroy.
@@ -644,7 +647,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   if (!cl.headless) engine.SetRenderer(backend.get());
   UiSystem::Install(engine);
   // Created before the first scene, so its Awake already sees the real screen size.
-  bool loaded = cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
+  bool loaded =
+      cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
   if (!loaded) {
     Log::Error("cannot load the first scene: " + error);
     return 1;
@@ -672,8 +676,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   } else {
     runner.RunFree();
   }
-  if (cl.screenshot && cl.headless) backend->Draw();
-  if (cl.screenshot && !backend->SaveScreenshot(*cl.screenshot)) {
+  if (cl.screenshot && !options.screenshot(*cl.screenshot)) {
     Log::Error("the screenshot " + cl.screenshot->string() + " could not be written");
     code = 1;
   }

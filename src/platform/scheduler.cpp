@@ -112,9 +112,7 @@ void SetWait(Coroutine::Handle h, WaitFor wait) {
   if (wait.kind == WaitFor::Kind::RealSeconds) wait.until += s.realTime();
   root->wait = std::move(wait);
 }
-}  // namespace detail
 
-namespace detail {
 WaitFor Wait(WaitFor::Kind kind, double seconds, std::function<bool()> condition) {
   WaitFor w;
   w.kind = kind;
@@ -218,18 +216,31 @@ void Scheduler::WakeJoined(uint64_t ended) {
     }
 }
 
-void Scheduler::Stop(uint64_t id) {
-  for (auto& r : roots_)
-    if (r->id == id) r->stopped = true;
+// Records were marked ended: swept now, or by the pass that is running once it is done.
+void Scheduler::SweepSoon() {
   sweepDue_ = true;
   if (passDepth_ == 0) Sweep();
 }
 
-void Scheduler::StopAll(const Component* owner) {
+void Scheduler::Stop(uint64_t id) {
   for (auto& r : roots_)
-    if (r->owner == owner) r->stopped = true;
-  sweepDue_ = true;
-  if (passDepth_ == 0) Sweep();
+    if (r->id == id) {
+      r->stopped = true;
+      SweepSoon();
+      return;
+    }
+}
+
+void Scheduler::StopAll(const Component* owner) {
+  // Called for every component of an object that is deactivated: most have nothing running, and
+  // then there is nothing to sweep.
+  bool marked = false;
+  for (auto& r : roots_)
+    if (r->owner == owner) {
+      r->stopped = true;
+      marked = true;
+    }
+  if (marked) SweepSoon();
 }
 
 bool Scheduler::IsRunning(uint64_t id) const {
@@ -247,10 +258,13 @@ void Scheduler::Invoke(Component* owner, std::string name, std::function<void()>
 }
 
 void Scheduler::CancelInvoke(const Component* owner, std::string_view name) {
+  bool marked = false;
   for (auto& c : calls_)
-    if (c->owner == owner && (name.empty() || c->name == name)) c->cancelled = true;
-  sweepDue_ = true;
-  if (passDepth_ == 0) Sweep();
+    if (c->owner == owner && (name.empty() || c->name == name)) {
+      c->cancelled = true;
+      marked = true;
+    }
+  if (marked) SweepSoon();
 }
 
 bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const {
@@ -260,8 +274,11 @@ bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const 
 }
 
 void Scheduler::ForgetOwner(const Component* owner) {
+  // Called for every component that is freed; most own no records.
+  bool marked = false;
   for (auto& r : roots_) {
     if (r->owner != owner) continue;
+    marked = true;
     r->stopped = true;
     r->owner = nullptr;
     // Not running: deferred destruction makes a component die only between phases.
@@ -275,12 +292,12 @@ void Scheduler::ForgetOwner(const Component* owner) {
     if (c->owner == owner) {
       c->cancelled = true;
       c->owner = nullptr;
+      marked = true;
     }
-  sweepDue_ = true;
-  if (passDepth_ == 0) Sweep();
+  if (marked) SweepSoon();
 }
 
-bool Scheduler::Ready(const WaitFor& w) const {
+bool Scheduler::Ready(WaitFor& w) const {
   switch (w.kind) {
     case WaitFor::Kind::None:
       return false;
@@ -299,8 +316,8 @@ bool Scheduler::Ready(const WaitFor& w) const {
       } catch (const std::exception& e) {
         // A broken condition would otherwise be asked again every frame, failing each time.
         Log::Error(std::string("A coroutine's wait condition failed: ") + e.what() + "; the coroutine ends");
-        const_cast<WaitFor&>(w).condition = [] { return false; };
-        const_cast<WaitFor&>(w).failed = true;
+        w.condition = [] { return false; };
+        w.failed = true;
         return false;
       }
   }

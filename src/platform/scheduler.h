@@ -74,10 +74,12 @@ class Scheduler {
     uint64_t serial;  // the waiter's wait when it joined; any later wait means it has moved on
   };
 
-  bool Ready(const WaitFor& w) const;
+  // Marks a wait whose condition threw as failed.
+  bool Ready(WaitFor& w) const;
   void Resume(CoroutineRoot& root);
   void WakeJoined(uint64_t ended);
   void Sweep();
+  void SweepSoon();
   bool sweepDue_ = false;  // a coroutine ended or a call was cancelled since the last sweep
 
   std::vector<std::unique_ptr<CoroutineRoot>> roots_;

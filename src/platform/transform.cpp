@@ -64,9 +64,18 @@ Vector3 Transform::position() const {
   return t ? t->TransformPoint(localPosition_) : localPosition_;
 }
 
-void Transform::SetPosition(Vector3 p) {
+Vector3 Transform::LocalPositionFor(Vector3 world) const {
   const Transform* t = parent();
-  localPosition_ = t ? t->InverseTransformPoint(p) : p;
+  return t ? t->InverseTransformPoint(world) : world;
+}
+
+Quaternion Transform::LocalRotationFor(Quaternion world) const {
+  const Transform* t = parent();
+  return (t ? t->rotation().Inverse() * world : world).Normalized();
+}
+
+void Transform::SetPosition(Vector3 p) {
+  localPosition_ = LocalPositionFor(p);
   PoseWritten();
 }
 
@@ -76,15 +85,13 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quaternion q) {
-  const Transform* t = parent();
-  localRotation_ = (t ? t->rotation().Inverse() * q : q).Normalized();
+  localRotation_ = LocalRotationFor(q);
   PoseWritten();
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  const Transform* t = parent();
-  localPosition_ = t ? t->InverseTransformPoint(p) : p;
-  localRotation_ = (t ? t->rotation().Inverse() * q : q).Normalized();
+  localPosition_ = LocalPositionFor(p);
+  localRotation_ = LocalRotationFor(q);
   PoseWritten();
 }
 
@@ -211,9 +218,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
 
   if (worldPositionStays) {
+    localPosition_ = LocalPositionFor(worldPos);
+    localRotation_ = LocalRotationFor(worldRot);
     const Transform* p = parent();
-    localPosition_ = p ? p->InverseTransformPoint(worldPos) : worldPos;
-    localRotation_ = (p ? p->rotation().Inverse() * worldRot : worldRot).Normalized();
     Vector3 ps = p ? p->lossyScale() : Vector3::one();
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};

@@ -82,6 +82,9 @@ class Transform final : public Component {
 
  private:
   void PoseWritten();
+  // The local pose that puts this transform at a world pose under its current parent.
+  Vector3 LocalPositionFor(Vector3 world) const;
+  Quaternion LocalRotationFor(Quaternion world) const;
 
   static inline uint64_t poseClock_ = 0;
   uint64_t changedAt_ = 0;

@@ -51,19 +51,21 @@ void BreakGoo::DamageManager() {
   }
 }
 
-void BreakGoo::Spicke() {
+void BreakGoo::BreakHitGoo(HurdleType type) {
   if (!collisionObj) return;
-  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Spicke);
+  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(type);
+}
+
+void BreakGoo::Spicke() {
+  BreakHitGoo(HurdleType::Spicke);
 }
 
 void BreakGoo::Gear() {
-  if (!collisionObj) return;
-  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Gear);
+  BreakHitGoo(HurdleType::Gear);
 }
 
 void BreakGoo::Water() {
-  if (!collisionObj) return;
-  if (auto* lm = collisionObj->GetComponent<LineManager>()) lm->BreakGooStructure(HurdleType::Water);
+  BreakHitGoo(HurdleType::Water);
 }
 
 }  // namespace goo

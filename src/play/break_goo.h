@@ -21,6 +21,10 @@ class BreakGoo : public engine::Component {
   void Spicke();
   void Gear();
   void Water();
+
+ private:
+  // Breaks the structure at the ball that was hit, when it is one.
+  void BreakHitGoo(HurdleType type);
 };
 
 }  // namespace goo

@@ -18,10 +18,6 @@ constexpr float kManualLegTime = 8;
 constexpr float kEyesOpenSeconds = 10;
 constexpr float kEyesClosedSeconds = 5;
 
-void SetEyes(Point* ball, bool open) {
-  if (ball && ball->eyes) ball->eyes->SetActive(open);
-}
-
 }  // namespace
 
 void CreatePoint::Declare(engine::Declaration<CreatePoint>& d) {
@@ -52,8 +48,7 @@ int CreatePoint::ManualGooCount() const {
     return 0;
   }
   // The level start has not run yet, so this is the level started before (0 after launch).
-  const size_t index = static_cast<size_t>(std::max(0, gd->currentLevel + 1));
-  return index < gd->gooInLevel.size() ? gd->gooInLevel[index] : 0;
+  return gd->SleepingGooInLevel();
 }
 
 void CreatePoint::CreateGoo(int gooAmount) {
@@ -100,9 +95,7 @@ engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, i
           engine::Log::Error("CreatePoint: spawn anchor '" + anchor->gameObject()->name +
                              "' has no neighbour; the new ball waits there");
         } else {
-          Point* next =
-              anchor->allPath[engine::Random::Range(0, static_cast<int>(anchor->allPath.size()))].Get();
-          walker->target = next ? next->transform() : nullptr;
+          walker->target = anchor->RandomNeighbour();
           walker->startPoint = anchor->transform();
           walker->Init();
         }
@@ -120,7 +113,7 @@ engine::Coroutine CreatePoint::ActivateGooEye() {
     const size_t index = static_cast<size_t>(engine::Random::Range(0, wakeCount));
     if (index < allGooCopy.size())
       if (Point* ball = allGooCopy[index].Get()) {
-        SetEyes(ball, true);
+        ball->SetEyes(true);
         activeGoo.push_back(ball);
       }
     co_await engine::WaitForEndOfFrame();
@@ -131,7 +124,7 @@ engine::Coroutine CreatePoint::ActivateGooEye() {
 engine::Coroutine CreatePoint::DeActivateGooEye() {
   co_await engine::WaitForSeconds(kEyesOpenSeconds);
   while (!activeGoo.empty()) {
-    SetEyes(activeGoo.front().Get(), false);
+    if (Point* ball = activeGoo.front().Get()) ball->SetEyes(false);
     activeGoo.erase(activeGoo.begin());
     co_await engine::WaitForEndOfFrame();
   }
@@ -148,6 +141,12 @@ void CreatePoint::IncreaseGooSpeed() {
 
 void CreatePoint::RemoveFromCopy(const Point* ball) {
   std::erase_if(allGooCopy, [ball](const engine::Ref<Point>& entry) { return entry.Get() == ball; });
+}
+
+CreatePoint* CreatePoint::OfLevel() {
+  const GameManager* gm = GameManager::GM.Get();
+  const LevelManager* level = gm ? gm->levelManager.Get() : nullptr;
+  return level ? level->createPoint.Get() : nullptr;
 }
 
 }  // namespace goo

@@ -38,6 +38,9 @@ class CreatePoint : public engine::Component {
   // Removes every entry of the ball from allGooCopy (the lists refer, they never own).
   void RemoveFromCopy(const Point* ball);
 
+  // The running level's player spawner, when there is one.
+  static CreatePoint* OfLevel();
+
  private:
   int ManualGooCount() const;
 };

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/services/log.h"
-#include "platform/services/random.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -164,9 +163,8 @@ engine::Coroutine FollowPath::GetTarget() {
           // Counted only when it really leaves for the end point: a finished joint without one would
           // otherwise count the same walker every frame.
           if (finished && target) CountArrival();
-        } else if (!node->endPath && !node->allPath.empty()) {
-          const int pick = engine::Random::Range(0, static_cast<int>(node->allPath.size()));
-          if (Point* next = node->allPath[pick].Get()) target = next->transform();
+        } else if (!node->endPath) {
+          target = node->RandomNeighbour();
         }
       }
     }

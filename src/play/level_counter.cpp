@@ -33,8 +33,7 @@ void LevelCounter::OnEnable() {
     engine::Log::Error("LevelCounter: no GameData; the rescued-goo counter does not run");
     return;
   }
-  const size_t index = static_cast<size_t>(std::max(0, gd->currentLevel + 1));
-  sleepingGoo = index < gd->gooInLevel.size() ? gd->gooInLevel[index] : 0;
+  sleepingGoo = gd->SleepingGooInLevel();
   ShowReached(sleepingGoo + gd->totalReachedGoo);
   remainingGoo = gooOnEnable = gd->totalBlackGoo;
   gd->isSturctureAttachedToEndPoint = true;

@@ -1,8 +1,11 @@
 #include "play/line_manager.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/services/log.h"
+#include "platform/services/random.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -15,12 +18,6 @@ LineManager* LineManagerOf(Point* p) {
   if (!p) return nullptr;
   if (p->lineManager) return p->lineManager;
   return p->gameObject()->GetComponent<LineManager>();
-}
-
-// The level's player spawner, when the level has one.
-CreatePoint* Spawner() {
-  if (!GameManager::GM || !GameManager::GM->levelManager) return nullptr;
-  return GameManager::GM->levelManager->createPoint;
 }
 
 // Removes the joint from the world at once (a second fixed step in the same frame must not feel
@@ -204,7 +201,7 @@ void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2
   RefreshGooDisplay();
   point->PointStateManager(Point::PointState::FixedJoint);
   IsGooFinished();
-  if (CreatePoint* spawner = Spawner()) {
+  if (CreatePoint* spawner = CreatePoint::OfLevel()) {
     spawner->RemoveFromCopy(point);
     if (spawner->gostGo) spawner->gostGo->SetActive(false);
   }
@@ -260,7 +257,7 @@ void LineManager::IfEndingPointInRange() {
       CanvasManager::CM->levelCounter->gameObject()->SetActive(true);
     endPath = first->transform();
     CreateEndPath();
-    if (CreatePoint* spawner = Spawner()) spawner->IncreaseGooSpeed();
+    if (CreatePoint* spawner = CreatePoint::OfLevel()) spawner->IncreaseGooSpeed();
     return;
   }
 
@@ -303,30 +300,25 @@ void LineManager::BreakGooStructure(BreakGoo::HurdleType hurdleType) {
   if (!point || hurdleType == BreakGoo::HurdleType::None) return;
 
   if (point->pointState == Point::PointState::FixedJoint) {
-    size_t lineIndex = 0;
-    while (!allPath.empty() || !otherDistanceJoint.empty() || !distanceJoint.empty()) {
-      if (!allPath.empty()) {
-        if (LineManager* other = LineManagerOf(allPath.front())) EraseFirst<Point>(other->allPath, point);
-        allPath.erase(allPath.begin());
-      }
-      if (!otherDistanceJoint.empty()) {
-        DestroyJoint(otherDistanceJoint.front());
-        otherDistanceJoint.erase(otherDistanceJoint.begin());
-        if (!otherLine.empty()) {
-          if (Line* line = otherLine.front()) line->LineManager(Line::LineState::DeActivate);
-          otherLine.erase(otherLine.begin());
-        }
-      }
-      if (!distanceJoint.empty()) {
-        DestroyJoint(distanceJoint.front());
-        distanceJoint.erase(distanceJoint.begin());
-        if (lineIndex < lines.size())
-          if (Line* line = lines[lineIndex]) line->LineManager(Line::LineState::DeActivate);
-        ++lineIndex;
-      }
+    // Taken out first: a neighbour's lists are edited while this one is walked.
+    for (const auto& neighbour : std::exchange(allPath, {}))
+      if (LineManager* other = LineManagerOf(neighbour)) EraseFirst<Point>(other->allPath, point);
+    // Joints made by neighbours that reached this ball go with the lines they drew; this ball's own
+    // joints go with its lines, index for index.
+    const size_t drawnForOthers = std::min(otherDistanceJoint.size(), otherLine.size());
+    for (const auto& joint : otherDistanceJoint) DestroyJoint(joint);
+    otherDistanceJoint.clear();
+    for (size_t i = 0; i < drawnForOthers; ++i)
+      if (Line* line = otherLine[i]) line->LineManager(Line::LineState::DeActivate);
+    otherLine.erase(otherLine.begin(), otherLine.begin() + static_cast<std::ptrdiff_t>(drawnForOthers));
+    for (size_t i = 0; i < distanceJoint.size(); ++i) {
+      DestroyJoint(distanceJoint[i]);
+      if (i < lines.size())
+        if (Line* line = lines[i]) line->LineManager(Line::LineState::DeActivate);
     }
+    distanceJoint.clear();
 
-    CreatePoint* spawner = Spawner();
+    CreatePoint* spawner = CreatePoint::OfLevel();
     if (hurdleType == BreakGoo::HurdleType::Spicke) {
       // Paid for when it attached: the stock stays as it is.
       GooHitOnSpickes(0);
@@ -359,6 +351,12 @@ void LineManager::GooHitOnSpickes(int updateGoo) {
 }
 
 // ---- helpers ---------------------------------------------------------------------------------------
+
+engine::Transform* LineManager::RandomNeighbour() const {
+  if (allPath.empty()) return nullptr;
+  const Point* next = allPath[engine::Random::Range(0, static_cast<int>(allPath.size()))].Get();
+  return next ? next->transform() : nullptr;
+}
 
 Line* LineManager::CloneLine() {
   if (!newLine) {

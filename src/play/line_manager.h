@@ -52,6 +52,10 @@ class LineManager : public engine::Component {
   void BreakGooStructure(BreakGoo::HurdleType hurdleType);
   void GooHitOnSpickes(int updateGoo);
 
+  // Where a walker goes next from this ball: one of its neighbours at random; null without any, or
+  // when the one drawn has left the scene.
+  engine::Transform* RandomNeighbour() const;
+
  private:
   // Kept between the release watch's frames so its searches do not allocate.
   std::vector<engine::Collider2D*> searchScratch_;

@@ -116,16 +116,12 @@ void Point::FixedjointState() {
 void Point::DisableGoo() {
   if (pointState != PointState::None) return;
   if (GameData* gd = GameData::GD) {
-    gd->totalBlackGoo = std::clamp(gd->totalBlackGoo - 1, 0, std::max(gd->totalBlackGoo, 0));
+    gd->totalBlackGoo = std::max(0, gd->totalBlackGoo - 1);
   } else {
     engine::Log::Error("Point on '" + gameObject()->name + "': no GameData, the goo stock is not lowered");
   }
   if (CanvasManager* cm = CanvasManager::CM) cm->UpdateGoo();
-  if (GameManager* gm = GameManager::GM) {
-    if (LevelManager* level = gm->levelManager) {
-      if (CreatePoint* spawner = level->createPoint) spawner->RemoveFromCopy(this);
-    }
-  }
+  if (CreatePoint* spawner = CreatePoint::OfLevel()) spawner->RemoveFromCopy(this);
   gameObject()->SetActive(false);
 }
 

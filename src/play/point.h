@@ -51,6 +51,8 @@ class Point : public engine::Component {
   void FixedjointState();
   // Takes a free ball out of play (only in state None).
   void DisableGoo();
+  // Shows or hides the eyes, when the template has them.
+  void SetEyes(bool shown);
 
  private:
   // Each step of a configuration skips a part the ball's template does not have.
@@ -59,7 +61,6 @@ class Point : public engine::Component {
   void SetBodyType(engine::RigidbodyType2D type);
   void SetVelocity(engine::Vector2 velocity);
   void SetMass(float mass);
-  void SetEyes(bool shown);
   bool warnedMissingParts_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "core/game_components.h"
 #include "play/game_types.h"
 #include "support/engine_fixture.h"
+#include "support/wav_file.h"
 
 namespace goo {
 namespace {
@@ -20,28 +21,13 @@ namespace fs = std::filesystem;
 using engine::AudioSource;
 using engine::AudioSystem;
 
-void PutLe(std::ofstream& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 // A silent 16-bit mono PCM file of the given length.
 void WriteSilence(const fs::path& file, double seconds) {
   const int rate = 22050;
   const auto frames = static_cast<uint32_t>(std::lround(seconds * rate));
   std::ofstream out(file, std::ios::binary);
-  out.write("RIFF", 4);
-  PutLe(out, 36 + frames * 2, 4);
-  out.write("WAVEfmt ", 8);
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 1, 2);
-  PutLe(out, rate, 4);
-  PutLe(out, rate * 2, 4);
-  PutLe(out, 2, 2);
-  PutLe(out, 16, 2);
-  out.write("data", 4);
-  PutLe(out, frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) PutLe(out, 0, 2);
+  testing_support::PutWavHeader(out, rate, 1, 16, frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) testing_support::PutLe(out, 0, 2);
 }
 
 // A content folder with half-second clips, a silent mixer and a manager with its own source.

@@ -7,7 +7,7 @@
 
 #include "platform/input.h"
 #include "play/game_types.h"
-#include "support/engine_fixture.h"
+#include "play/play_fixture.h"
 
 namespace ball_testing {
 
@@ -26,27 +26,18 @@ using GS = goo::GameManager::GameState;
 // 720×1280 surface, so 128 pixels per unit, centred on the origin), a game manager in `Started`
 // with a drag anchor and a backdrop, the scripted pointer, and a physics world without gravity.
 // Each frame is one physics step of 0.02 s.
-class BallTest : public testing_support::EngineTest {
+class BallTest : public play_testing::PlayTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    engine_->mutableProject().AddLayer(11, "ConnectionLine");
+    PlayTest::SetUp();
     engine::Screen::SetSize(720, 1280);
     Pointer::Instance().Reset();
     engine_->SetInput(&Pointer::Instance());
-    engine::PhysicsSettings settings;
-    settings.gravity = {0, 0};
-    world_ = std::make_unique<engine::PhysicsWorld>(settings);
-    engine_->SetPhysics(world_.get());
 
     cameraObject_ = engine::CreateGameObject("Main Camera");
     cameraObject_->tag = "MainCamera";
     cameraObject_->transform()->SetPosition({0, 0, -10});
     camera_ = cameraObject_->AddComponent<engine::Camera>();
-
-    GameObject* data = engine::CreateGameObject("GameData");
-    gameData_ = data->AddComponent<goo::GameData>();
-    goo::GameData::GD = gameData_;
 
     // Kept inactive: the tests drive the state themselves, without the level start.
     GameObject* manager = engine::CreateGameObject("GameManager");
@@ -73,14 +64,9 @@ class BallTest : public testing_support::EngineTest {
   }
 
   void TearDown() override {
-    goo::GameManager::GM = nullptr;
-    goo::GameData::GD = nullptr;
-    goo::CanvasManager::CM = nullptr;
     Pointer::Instance().Reset();
     engine_->SetInput(nullptr);
-    engine_->SetPhysics(nullptr);
-    world_.reset();
-    EngineTest::TearDown();
+    PlayTest::TearDown();
   }
 
   // A goo ball as a template holds it: body, collider, sprite, eyes and the drag component. Built
@@ -134,10 +120,8 @@ class BallTest : public testing_support::EngineTest {
     return {p.x, p.y};
   }
 
-  std::unique_ptr<engine::PhysicsWorld> world_;
   GameObject* cameraObject_ = nullptr;
   engine::Camera* camera_ = nullptr;
-  goo::GameData* gameData_ = nullptr;
   GameManager* gameManager_ = nullptr;
   GameObject* anchorObject_ = nullptr;
   engine::Rigidbody2D* anchorBody_ = nullptr;

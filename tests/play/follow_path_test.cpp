@@ -144,7 +144,7 @@ TEST_F(FollowPathEndPathTest, QueenArrivingAtTheFinishedJointIsSavedNotCounted) 
   EXPECT_TRUE(queen->point->collider_->enabled());
 }
 
-// Part of the structure breaks away under a leg: the node takes the released layer.
+// A piece of the structure breaks away under a leg: the node takes the released layer.
 class FollowPathBrokenLegTest : public FollowPathTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FollowPathBrokenLegTest, WalkerDropsAndStopsWhenANodeOfItsLegIsBrokenOff) {

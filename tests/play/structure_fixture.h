@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "play/game_types.h"
-#include "support/engine_fixture.h"
+#include "play/play_fixture.h"
 
 namespace structure_testing {
 
@@ -20,26 +20,17 @@ using PS = goo::Point::PointState;
 
 // A level in miniature: managers, a line template and helpers to build balls. Gravity is off so
 // structures stay where a test puts them.
-class StructureTest : public testing_support::EngineTest {
+class StructureTest : public play_testing::PlayTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    PlayTest::SetUp();
     auto& project = engine_->mutableProject();
     project.AddLayer(10, "EndPoint");
-    project.AddLayer(11, "ConnectionLine");
     project.AddLayer(12, "EndingPoint");
     project.AddLayer(13, "Hazard");
     project.AddLayer(14, "Wall");
     project.SetLayersCollide(9, 11, false);
     project.SetLayersCollide(11, 9, false);
-    engine::PhysicsSettings settings;
-    settings.gravity = {0, 0};
-    world_ = std::make_unique<engine::PhysicsWorld>(settings);
-    engine_->SetPhysics(world_.get());
-
-    GameObject* data = engine::CreateGameObject("GameData");
-    gameData_ = data->AddComponent<goo::GameData>();
-    goo::GameData::GD = gameData_;
 
     GameObject* manager = engine::CreateGameObject("GameManager");
     gameManager_ = manager->AddComponent<goo::GameManager>();
@@ -52,16 +43,6 @@ class StructureTest : public testing_support::EngineTest {
 
     lineTemplate_ = MakeLineObject("line", nullptr);
     lineTemplate_->transform()->SetPosition({100, 100, 0});
-  }
-
-  void TearDown() override {
-    goo::GameManager::GM = nullptr;
-    goo::CanvasManager::CM = nullptr;
-    goo::GameData::GD = nullptr;
-    // The world goes before the engine whose components it holds.
-    engine_->SetPhysics(nullptr);
-    world_.reset();
-    EngineTest::TearDown();
   }
 
   // A connection line as the ball template holds it: scale 0.2, a trigger edge on the line layer,
@@ -180,8 +161,6 @@ class StructureTest : public testing_support::EngineTest {
            !line->edgeCollider2D->enabled();
   }
 
-  std::unique_ptr<engine::PhysicsWorld> world_;
-  goo::GameData* gameData_ = nullptr;
   goo::GameManager* gameManager_ = nullptr;
   goo::LevelManager* levelManager_ = nullptr;
   goo::CreatePoint* spawner_ = nullptr;

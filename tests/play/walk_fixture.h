@@ -1,16 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/game_components.h"
 #include "play/game_types.h"
-#include "support/engine_fixture.h"
+#include "support/sample_components.h"
 
 namespace walk_testing {
 
@@ -27,51 +24,28 @@ inline constexpr double kFrame = 0.125;
 
 // An engine over a scratch content folder with the game's layers and a three-scene build list
 // (splash, menu, level), a physics world, and builders for structure balls and walkers.
-class WalkTest : public ::testing::Test {
+class WalkTest : public testing_support::ContentTest {
  protected:
   void SetUp() override {
-    engine::Log::SetEcho(false);
-    engine::Log::ClearMemory();
+    ContentTest::SetUp();
     goo::RegisterGameComponents();
-    std::string pattern = (std::filesystem::temp_directory_path() / "goo_walk_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     Write("project.json", R"({"scenes": ["scenes/splash.json", "scenes/menu.json", "scenes/level1.json"],
       "layers": {"8": "Point", "9": "FreePoint", "10": "EndPoint", "11": "ConnectionLine",
                  "12": "EndingPoint", "13": "Hazard", "14": "Wall"},
       "noCollision": [["FreePoint", "ConnectionLine"]]})");
     for (const char* scene : {"scenes/splash.json", "scenes/menu.json", "scenes/level1.json"})
       Write(scene, R"({"objects": []})");
-    std::string error;
-    auto project = engine::Project::Load(root_, error);
-    ASSERT_TRUE(project) << error;
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    ASSERT_NO_FATAL_FAILURE(LoadProject());
     world_ = std::make_unique<engine::PhysicsWorld>();
     engine_->SetPhysics(world_.get());
   }
   void TearDown() override {
     engine_->SetPhysics(nullptr);
     world_.reset();
-    engine_.reset();
-    engine::Log::SetEcho(true);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    ContentTest::TearDown();
   }
 
-  void Frames(int n, double dt = kFrame) {
-    for (int i = 0; i < n; ++i) engine_->Frame(dt);
-  }
-  bool LogContains(const std::string& text) const {
-    for (const auto& l : engine::Log::Lines())
-      if (l.text.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::filesystem::path Write(const std::string& relative, const std::string& text) {
-    std::filesystem::path p = root_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
+  void Frames(int n, double dt = kFrame) { ContentTest::Frames(n, dt); }
 
   static int LayerOf(const char* name) { return engine::LayerMaskUtil::NameToLayer(name); }
   static engine::LayerMask Mask(const char* name) { return engine::LayerMask{1u << LayerOf(name)}; }
@@ -172,8 +146,6 @@ class WalkTest : public ::testing::Test {
 
   static Vector2 Pos(const engine::Component* c) { return c->transform()->position(); }
 
-  std::filesystem::path root_;
-  std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::PhysicsWorld> world_;
 };
 

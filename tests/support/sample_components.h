@@ -119,10 +119,7 @@ class ContentTest : public EngineTest {
     root_ = pattern;
     Write("project.json", R"({"scenes": ["scenes/first.json"], "layers": {"8": "Point", "9": "FreePoint"},
                              "tags": ["Ball"]})");
-    std::string error;
-    auto project = engine::Project::Load(root_, error);
-    ASSERT_TRUE(project) << error;
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    LoadProject();
   }
   void TearDown() override {
     EngineTest::TearDown();
@@ -134,6 +131,14 @@ class ContentTest : public EngineTest {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
     return p;
+  }
+  // A fresh engine on the folder's project.json, for fixtures that write a project of their own.
+  void LoadProject() {
+    engine_.reset();
+    std::string error;
+    auto project = engine::Project::Load(root_, error);
+    ASSERT_TRUE(project) << error;
+    engine_ = std::make_unique<engine::Engine>(std::move(*project));
   }
   // Writes a scene file and loads it at once; false with the message when it is refused.
   bool LoadScene(const std::string& text, std::string* error, const std::string& name = "scenes/test.json") {

@@ -171,15 +171,10 @@ void ShapeContext::AddPolygon(std::span<const Vector2> points, Vector2 offset) {
 void ShapeContext::MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
                             std::vector<std::array<b2Vec2, 2>>& out) {
   out.clear();
-  bool have = false;
-  b2Vec2 last{0, 0};
-  for (Vector2 v : points) {
+  if (points.empty()) return;
+  b2Vec2 last = frame.Map(points[0] + offset);
+  for (Vector2 v : points.subspan(1)) {
     b2Vec2 m = frame.Map(v + offset);
-    if (!have) {
-      last = m;
-      have = true;
-      continue;
-    }
     if ((m - last).Length() < kMinEdge) continue;
     out.push_back({last, m});
     last = m;

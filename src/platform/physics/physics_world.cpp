@@ -94,6 +94,10 @@ ShapeFrame FrameFromPlacement(const std::array<float, 6>& p) {
   return f;
 }
 
+Collider2D* ResolveCollider(ObjectId id) {
+  return static_cast<Collider2D*>(Object::Resolve(id));
+}
+
 int DepthOf(const GameObject& o) {
   int d = 0;
   for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
@@ -275,25 +279,34 @@ void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
   }
   if (n.staticBody) Teleport(n.staticBody, pose);
   if (n.colliders.empty()) return;
-  auto needsWork = [&](const Collider2D* c) {
-    return c->world_ == this &&
-           (RigidbodyFor(*c) != c->rigidbody_ ||
-            !ShapeFrame::Of(*c->transform(), BodyOwner(*c)).Near(FrameFromPlacement(c->placement_)));
-  };
   // The usual write (a body moved with its shapes) changes no collider: it must not copy the list
   // below, or every walker's move costs an allocation a frame.
-  if (std::none_of(n.colliders.begin(), n.colliders.end(), needsWork)) return;
+  if (std::none_of(n.colliders.begin(), n.colliders.end(),
+                   [&](const Collider2D* c) { return WorkAfterPoseWrite(*c) != ColliderWork::None; }))
+    return;
   // Rebinding changes the node's list; its membership (this object's colliders) stays the same.
   std::vector<Collider2D*> list = n.colliders;
   for (Collider2D* c : list) {
-    if (c->world_ != this) continue;
-    if (RigidbodyFor(*c) != c->rigidbody_) {
-      Unbind(*c);
-      Bind(*c);
-    } else if (!ShapeFrame::Of(*c->transform(), BodyOwner(*c)).Near(FrameFromPlacement(c->placement_))) {
-      Rebuild(*c);
+    switch (WorkAfterPoseWrite(*c)) {
+      case ColliderWork::Rebind:
+        Unbind(*c);
+        Bind(*c);
+        break;
+      case ColliderWork::Rebuild:
+        Rebuild(*c);
+        break;
+      case ColliderWork::None:
+        break;
     }
   }
+}
+
+PhysicsWorldImpl::ColliderWork PhysicsWorldImpl::WorkAfterPoseWrite(const Collider2D& c) const {
+  if (c.world_ != this) return ColliderWork::None;
+  if (RigidbodyFor(c) != c.rigidbody_) return ColliderWork::Rebind;
+  if (!ShapeFrame::Of(*c.transform(), BodyOwner(c)).Near(FrameFromPlacement(c.placement_)))
+    return ColliderWork::Rebuild;
+  return ColliderWork::None;
 }
 
 void PhysicsWorldImpl::Teleport(b2Body* body, const Pose2D& pose) {
@@ -572,7 +585,7 @@ void PhysicsWorldImpl::RefitEdgeBodies() {
   refitScratch_.clear();
   // By id: a collider may have gone, or moved to another body, since it was rewritten.
   for (ObjectId id : refitColliders_)
-    if (auto* c = static_cast<Collider2D*>(Object::Resolve(id)); c && c->world_ == this && c->body_)
+    if (Collider2D* c = ResolveCollider(id); c && c->world_ == this && c->body_)
       refitScratch_.push_back(c->body_);
   refitColliders_.clear();
   std::sort(refitScratch_.begin(), refitScratch_.end());
@@ -591,28 +604,34 @@ b2Body* PhysicsWorldImpl::Ground() {
   return ground_;
 }
 
+void PhysicsWorldImpl::ListJoint(DistanceJoint2D& j) {
+  if (j.world_) return;
+  j.world_ = this;
+  AddTo(joints_, &j, &DistanceJoint2D::listIndex_);
+}
+
+void PhysicsWorldImpl::SetPending(DistanceJoint2D& j, bool pending) {
+  if (j.pending_ == pending) return;
+  j.pending_ = pending;
+  if (pending)
+    pendingJoints_.push_back(&j);
+  else
+    std::erase(pendingJoints_, &j);
+}
+
 void PhysicsWorldImpl::RequestJoint(DistanceJoint2D& j) {
   if (j.world_ && j.world_ != this) return;
-  if (!j.world_) {
-    j.world_ = this;
-    AddTo(joints_, &j, &DistanceJoint2D::listIndex_);
-  }
-  if (j.joint_ || j.pending_) return;
-  j.pending_ = true;
-  pendingJoints_.push_back(&j);
+  ListJoint(j);
+  if (!j.joint_) SetPending(j, true);
 }
 
 bool PhysicsWorldImpl::MakeJoint(DistanceJoint2D& j) {
   if (Refuse("creating a joint")) return false;
-  if (!j.world_) {
-    j.world_ = this;
-    AddTo(joints_, &j, &DistanceJoint2D::listIndex_);
-  }
+  ListJoint(j);
   if (j.joint_) return true;
   auto giveUp = [&](const std::string& why) {
     Log::Error("DistanceJoint2D on '" + j.name() + "': " + why);
-    if (j.pending_) std::erase(pendingJoints_, &j);
-    j.pending_ = false;
+    SetPending(j, false);
     return true;
   };
   Rigidbody2D* own = j.gameObject()->GetComponent<Rigidbody2D>();
@@ -621,17 +640,13 @@ bool PhysicsWorldImpl::MakeJoint(DistanceJoint2D& j) {
   if (other == own) return giveUp("a body cannot be joined to itself");
   // A connected body that has been destroyed leaves no joint; one never given joins the world.
   if (!other && !j.connectedBody_.id().IsNull()) {
-    if (j.pending_) std::erase(pendingJoints_, &j);
-    j.pending_ = false;
+    SetPending(j, false);
     return true;
   }
   b2Body* a = EnsureBody(*own);
   b2Body* b = other ? EnsureBody(*other) : Ground();
   if (!a || !b) {
-    if (!j.pending_) {
-      j.pending_ = true;
-      pendingJoints_.push_back(&j);
-    }
+    SetPending(j, true);
     return false;
   }
   b2DistanceJointDef def;
@@ -652,8 +667,7 @@ bool PhysicsWorldImpl::MakeJoint(DistanceJoint2D& j) {
   def.collideConnected = j.enableCollision_;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&j);
   j.joint_ = world_.CreateJoint(&def);
-  if (j.pending_) std::erase(pendingJoints_, &j);
-  j.pending_ = false;
+  SetPending(j, false);
   return true;
 }
 
@@ -669,8 +683,7 @@ void PhysicsWorldImpl::RemoveJoint(DistanceJoint2D& j) {
       for (b2Fixture* f = a->GetFixtureList(); f; f = f->GetNext()) f->Refilter();
   }
   j.joint_ = nullptr;
-  if (j.pending_) std::erase(pendingJoints_, &j);
-  j.pending_ = false;
+  SetPending(j, false);
   RemoveFrom(joints_, &j, &DistanceJoint2D::listIndex_);
   j.world_ = nullptr;
 }
@@ -702,7 +715,7 @@ void PhysicsWorldImpl::Step(float dt) {
   RefitEdgeBodies();
   stepping_ = true;
   BeginMoves(dt);
-  int n = std::max(1, settings_.subSteps);
+  int n = settings_.subSteps;  // at least 1 (SetSettings)
   float h = dt / static_cast<float>(n);
   for (int i = 0; i < n; ++i) world_.Step(h, settings_.velocityIterations, settings_.positionIterations);
   world_.ClearForces();
@@ -710,21 +723,26 @@ void PhysicsWorldImpl::Step(float dt) {
   WriteBack();
   TriggerPass();
   stepping_ = false;
-  // A pair that touched, parted and touched again between sub-steps began once in this step.
-  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  // A pair that touched, parted and touched again between sub-steps began once in this step: only
+  // its first record goes on. Records of earlier steps still waiting for delivery are not compared.
+  const auto first = static_cast<ptrdiff_t>(readyCollisions_.size());
   for (const CollisionRecord& r : stepCollisions_) {
-    std::pair<uint64_t, uint64_t> key{std::min(r.orderA, r.orderB), std::max(r.orderA, r.orderB)};
-    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-    seen.push_back(key);
-    readyCollisions_.push_back(r);
+    auto samePair = [&](const CollisionRecord& q) {
+      return (q.orderA == r.orderA && q.orderB == r.orderB) || (q.orderA == r.orderB && q.orderB == r.orderA);
+    };
+    if (std::none_of(readyCollisions_.begin() + first, readyCollisions_.end(), samePair))
+      readyCollisions_.push_back(r);
   }
   stepCollisions_.clear();
 }
 
 void PhysicsWorldImpl::RefilterChangedLayers() {
   // GameObject::layer is a plain field: a changed layer is noticed here, before Box2D pairs shapes.
+  // The same walk gathers the layers in use for this step's trigger pass.
+  layersInUse_ = 0;
   for (ColliderSlot& slot : colliders_) {
     int layer = slot.object->layer;
+    layersInUse_ |= 1u << (layer & 31);
     if (layer == slot.layer) continue;
     slot.layer = layer;
     Collider2D* c = slot.collider;
@@ -802,9 +820,6 @@ void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
   bool matrix = settings_.triggersUseLayerMatrix && project_;
-  uint32_t layersInUse = 0;
-  if (matrix)
-    for (const ColliderSlot& slot : colliders_) layersInUse |= 1u << (slot.layer & 31);
   if (triggerFixturesDirty_) {
     triggerFixtures_.clear();
     for (const Collider2D* c : triggers_)
@@ -821,7 +836,7 @@ void PhysicsWorldImpl::TriggerPass() {
     if (!body->IsEnabled()) continue;
     // A trigger whose layer the table pairs with no layer in use can never report; a level's
     // connection lines are most of its triggers.
-    if (matrix && !(project_->LayersCollidingWith(f->GetFilterData().categoryBits) & layersInUse)) continue;
+    if (matrix && !(project_->LayersCollidingWith(f->GetFilterData().categoryBits) & layersInUse_)) continue;
     const Collider2D* c = ColliderOf(f);
     const b2Transform& xf = body->GetTransform();
     // Every shape made here has a single child (a chain of points is made as separate edges).
@@ -925,10 +940,6 @@ void SendToObject(GameObject* o, const char* hook, Call&& call) {
       Log::Error(c->TypeName() + "." + hook + " on '" + c->name() + "' failed: " + e.what());
     }
   }
-}
-
-Collider2D* ResolveCollider(ObjectId id) {
-  return static_cast<Collider2D*>(Object::Resolve(id));
 }
 
 }  // namespace

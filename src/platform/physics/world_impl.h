@@ -131,6 +131,9 @@ class PhysicsWorldImpl final : public b2ContactListener,
 
   bool Refuse(const char* what) const;
   PoseNode& NodeFor(GameObject& o);
+  // What a pose write asks of one of the written object's colliders.
+  enum class ColliderWork { None, Rebind, Rebuild };
+  ColliderWork WorkAfterPoseWrite(const Collider2D& c) const;
   void ReleaseNodeIfEmpty(GameObject& o, bool objectAlive);
   Rigidbody2D* RigidbodyFor(const Collider2D& c) const;
   void Bind(Collider2D& c);
@@ -141,6 +144,8 @@ class PhysicsWorldImpl final : public b2ContactListener,
   void Teleport(b2Body* body, const Pose2D& pose);
   b2Body* Ground();
 
+  void ListJoint(DistanceJoint2D& j);
+  void SetPending(DistanceJoint2D& j, bool pending);
   void MakePendingJoints();
   void RefilterChangedLayers();
   void BeginMoves(float dt);
@@ -172,6 +177,7 @@ class PhysicsWorldImpl final : public b2ContactListener,
     int layer;
   };
   std::vector<ColliderSlot> colliders_;
+  uint32_t layersInUse_ = 0;  // a bit per layer some collider is on, as of this step's layer poll
   void RemoveColliderSlot(Collider2D& c);
   std::vector<Collider2D*> triggers_;
   // The fixtures of all triggers, rebuilt when they change: the overlap pass walks only these.

@@ -173,12 +173,7 @@ class SdlDrawContext final : public DrawContext {
   void DrawQuad(const std::array<Vector2, 4>& corners, Color color, const Sprite* sprite, ScreenRect uv) override {
     if (impl_.clippedAway) return;
     TextureChoice t = sprite ? impl_.TextureFor(*sprite) : TextureChoice{};
-    SDL_Color c = t.placeholder ? PlaceholderColor(color) : ToSdl(color);
-    float u0 = uv.x, u1 = uv.xMax(), v0 = 1 - uv.y, v1 = 1 - uv.yMax();
-    impl_.AddQuad({impl_.ScreenToPixel(corners[0]), impl_.ScreenToPixel(corners[1]), impl_.ScreenToPixel(corners[2]),
-                   impl_.ScreenToPixel(corners[3])},
-                  {c, c, c, c}, {SDL_FPoint{u0, v0}, SDL_FPoint{u1, v0}, SDL_FPoint{u1, v1}, SDL_FPoint{u0, v1}});
-    impl_.Submit(t.texture);
+    Quad(corners, t.placeholder ? PlaceholderColor(color) : ToSdl(color), uv, t.texture);
   }
 
   Vector2 MeasureText(std::string_view utf8, float size, float wrapWidth) override {
@@ -204,11 +199,7 @@ class SdlDrawContext final : public DrawContext {
     // Whole pixels keep the glyphs as sharp as the font drew them.
     float x = std::round(place(style.horizontal, box.x, box.width, w));
     float y = std::round(place(style.vertical, box.y, box.height, h));
-    SDL_Color c = ToSdl(style.color);
-    impl_.AddQuad({impl_.ScreenToPixel({x, y}), impl_.ScreenToPixel({x + w, y}), impl_.ScreenToPixel({x + w, y + h}),
-                   impl_.ScreenToPixel({x, y + h})},
-                  {c, c, c, c}, {SDL_FPoint{0, 1}, SDL_FPoint{1, 1}, SDL_FPoint{1, 0}, SDL_FPoint{0, 0}});
-    impl_.Submit(t->texture);
+    Quad(Corners({x, y, w, h}), ToSdl(style.color), ScreenRect{0, 0, 1, 1}, t->texture);
   }
 
   void PushClip(ScreenRect rect) override {
@@ -234,6 +225,15 @@ class SdlDrawContext final : public DrawContext {
  private:
   static std::array<Vector2, 4> Corners(ScreenRect r) {
     return {Vector2{r.x, r.y}, Vector2{r.xMax(), r.y}, Vector2{r.xMax(), r.yMax()}, Vector2{r.x, r.yMax()}};
+  }
+  // A quad of one colour (its picture's tint) in screen coordinates; `uv` counts from the picture's bottom.
+  void Quad(const std::array<Vector2, 4>& corners, SDL_Color c, ScreenRect uv, SDL_Texture* texture) {
+    float u0 = uv.x, u1 = uv.xMax(), v0 = 1 - uv.y, v1 = 1 - uv.yMax();
+    impl_.AddQuad({impl_.ScreenToPixel(corners[0]), impl_.ScreenToPixel(corners[1]),
+                   impl_.ScreenToPixel(corners[2]), impl_.ScreenToPixel(corners[3])},
+                  {c, c, c, c},
+                  {SDL_FPoint{u0, v0}, SDL_FPoint{u1, v0}, SDL_FPoint{u1, v1}, SDL_FPoint{u0, v1}});
+    impl_.Submit(texture);
   }
   SdlRenderBackend::Impl& impl_;
 };

@@ -404,7 +404,7 @@ bool KeyValueStore::PrepareStatements() {
   return true;
 }
 
-bool KeyValueStore::Find(std::string_view key, Entry& entry) const {
+bool KeyValueStore::Find(std::string_view key, Entry* entry) const {
   std::string failure;
   bool found = false;
   {
@@ -414,7 +414,7 @@ bool KeyValueStore::Find(std::string_view key, Entry& entry) const {
     int rc = BindKey(getStatement, key);
     if (rc == SQLITE_OK) rc = sqlite3_step(getStatement);
     if (rc == SQLITE_ROW) {
-      found = ReadValue(getStatement, 0, entry);
+      found = entry == nullptr || ReadValue(getStatement, 0, *entry);
     } else if (rc != SQLITE_DONE) {
       failure =
           "Store: could not read " + Quote(key) + " from " + PathText(file) + " (" + ErrorText(db, rc) + ")";
@@ -426,7 +426,7 @@ bool KeyValueStore::Find(std::string_view key, Entry& entry) const {
 
 int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
   Entry entry;
-  if (!Find(key, entry) || entry.type != Entry::Type::Int || entry.intValue < INT_MIN ||
+  if (!Find(key, &entry) || entry.type != Entry::Type::Int || entry.intValue < INT_MIN ||
       entry.intValue > INT_MAX) {
     return defaultValue;
   }
@@ -435,33 +435,18 @@ int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
 
 float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const {
   Entry entry;
-  if (!Find(key, entry) || entry.type != Entry::Type::Float) return defaultValue;
+  if (!Find(key, &entry) || entry.type != Entry::Type::Float) return defaultValue;
   return static_cast<float>(entry.floatValue);
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {
   Entry entry;
-  if (!Find(key, entry) || entry.type != Entry::Type::String) return std::string(defaultValue);
+  if (!Find(key, &entry) || entry.type != Entry::Type::String) return std::string(defaultValue);
   return std::move(entry.stringValue);
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const {
-  std::string failure;
-  bool found = false;
-  {
-    std::lock_guard lock(guard);
-    if (getStatement == nullptr) return false;
-    StatementScope scope(getStatement);
-    int rc = BindKey(getStatement, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(getStatement);
-    found = rc == SQLITE_ROW;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      failure =
-          "Store: could not read " + Quote(key) + " from " + PathText(file) + " (" + ErrorText(db, rc) + ")";
-    }
-  }
-  if (!failure.empty()) Log(true, failure);
-  return found;
+  return Find(key, nullptr);
 }
 
 bool KeyValueStore::SetInt(std::string_view key, int value) {

@@ -69,8 +69,9 @@ class KeyValueStore {
   bool PrepareStatements();
   bool Put(std::string_view key, Entry::Type type, long long intValue, double floatValue,
            std::string_view stringValue);
-  // Fills entry's type and value; false when key is absent or its row cannot be understood.
-  bool Find(std::string_view key, Entry& entry) const;
+  // Fills entry's type and value; false when key is absent or its row cannot be understood. Without
+  // an entry, only whether the key has a row.
+  bool Find(std::string_view key, Entry* entry) const;
 
   sqlite3* db = nullptr;
   std::filesystem::path file;

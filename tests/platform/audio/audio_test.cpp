@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/resample.h"
 #include "support/engine_fixture.h"
+#include "support/wav_file.h"
 
 namespace fs = std::filesystem;
 using engine::AudioClip;
@@ -21,9 +22,7 @@ using engine::GameObject;
 
 namespace {
 
-void PutLe(std::ofstream& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-}
+using testing_support::PutLe;
 
 // A PCM WAV of a quiet sine, 8 or 16 bits.
 void WriteWav(const fs::path& file, double seconds, int rate, int channels, int bits = 16) {
@@ -31,18 +30,7 @@ void WriteWav(const fs::path& file, double seconds, int rate, int channels, int 
   const uint32_t bytesPerSample = static_cast<uint32_t>(bits / 8);
   const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * bytesPerSample;
   std::ofstream out(file, std::ios::binary);
-  out.write("RIFF", 4);
-  PutLe(out, 36 + dataBytes, 4);
-  out.write("WAVEfmt ", 8);
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, static_cast<uint32_t>(channels), 2);
-  PutLe(out, static_cast<uint32_t>(rate), 4);
-  PutLe(out, static_cast<uint32_t>(rate * channels) * bytesPerSample, 4);
-  PutLe(out, static_cast<uint32_t>(channels) * bytesPerSample, 2);
-  PutLe(out, static_cast<uint32_t>(bits), 2);
-  out.write("data", 4);
-  PutLe(out, dataBytes, 4);
+  testing_support::PutWavHeader(out, rate, channels, bits, dataBytes);
   for (uint32_t i = 0; i < frames; ++i) {
     const double v = 0.3 * std::sin(2 * std::numbers::pi * 440 * i / rate);
     for (int c = 0; c < channels; ++c) {
