@@ -12,6 +12,7 @@
 namespace engine {
 
 class Component;
+class Transform;
 struct CoroutineRoot;
 
 // Coroutine frames and their records come from a free list per size, so a walker starting a new leg
@@ -22,14 +23,15 @@ void FreeCoroutineMemory(void* memory, std::size_t size) noexcept;
 
 // What a suspended coroutine waits for. The scheduler reads it; the awaitables below write it.
 struct WaitFor {
-  enum class Kind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Condition };
+  // PoseChange sleeps until a watched pose is written, then becomes an EndOfFrame wait.
+  enum class Kind { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Condition, PoseChange };
   Kind kind = Kind::None;
-  double until = 0;           // game or real time at which a seconds wait ends
-  bool zeroSeconds = false;   // a wait of 0 s ends at the next frame, whatever the time scale
+  double until = 0;          // game or real time at which a seconds wait ends
+  bool zeroSeconds = false;  // a wait of 0 s ends at the next frame, whatever the time scale
   std::function<bool()> condition;
   int64_t issuedFrame = 0;
-  uint64_t serial = 0;        // order of issue, so a pass never resumes a wait issued during itself
-  bool failed = false;        // the condition threw: the coroutine is stopped
+  uint64_t serial = 0;  // order of issue, so a pass never resumes a wait issued during itself
+  bool failed = false;  // the condition threw: the coroutine is stopped
 };
 
 // The return type of a coroutine function: `Coroutine Blink() { co_await WaitForSeconds(1); }`.
@@ -51,7 +53,9 @@ class [[nodiscard]] Coroutine {
     std::coroutine_handle<> parent;  // set while this coroutine runs as a child of another
 
     static void* operator new(std::size_t size) { return AllocateCoroutineMemory(size); }
-    static void operator delete(void* memory, std::size_t size) noexcept { FreeCoroutineMemory(memory, size); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+      FreeCoroutineMemory(memory, size);
+    }
 
     Coroutine get_return_object() { return Coroutine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -100,8 +104,8 @@ struct CoroutineRoot {
   static void operator delete(void* memory, std::size_t size) noexcept { FreeCoroutineMemory(memory, size); }
 
   Component* owner = nullptr;
-  Coroutine::Handle bottom;                  // owns the frame chain: destroying it frees children too
-  std::coroutine_handle<> current;           // innermost running child, the one to resume
+  Coroutine::Handle bottom;         // owns the frame chain: destroying it frees children too
+  std::coroutine_handle<> current;  // innermost running child, the one to resume
   WaitFor wait;
   uint64_t id = 0;
   bool running = false;
@@ -117,6 +121,9 @@ class CoroutineHandle {
   uint64_t id() const { return id_; }
   bool IsRunning() const;
   explicit operator bool() const { return id_ != 0; }
+  // Ends a WaitForPoseChange as if a watched pose had been written: the coroutine goes on at the end
+  // of this frame. For an owner whose own state changed in a way the coroutine must look at.
+  void Wake() const;
 
   // `co_await StartCoroutine(x)` waits until x has ended (or been stopped).
   struct Awaiter {
@@ -134,7 +141,7 @@ class CoroutineHandle {
 namespace detail {
 void SetWait(Coroutine::Handle h, WaitFor wait);
 WaitFor Wait(WaitFor::Kind kind, double seconds, std::function<bool()> condition);
-}
+}  // namespace detail
 
 // Waits one frame.
 struct NextFrame {
@@ -145,6 +152,21 @@ struct NextFrame {
 
 // Waits until the end of this frame (after drawing, before destroys and scene changes).
 struct WaitForEndOfFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Coroutine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+// Waits until the pose of one of the transforms, or of one of their ancestors, is written (by code
+// or by a physics body), then goes on at the end of that frame. A coroutine that follows other
+// objects sleeps through the frames in which they hold still instead of being resumed in each.
+struct WaitForPoseChange {
+  // Separate members rather than an array: GCC cannot keep an awaiter holding an array in a frame.
+  explicit WaitForPoseChange(const Transform* a, const Transform* b = nullptr, const Transform* c = nullptr)
+      : first(a), second(b), third(c) {}
+  const Transform* first;
+  const Transform* second;
+  const Transform* third;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Coroutine::Handle h) const noexcept;
   void await_resume() const noexcept {}

@@ -29,6 +29,8 @@ class Project {
   // Whether two layers' solid colliders collide (all do unless the table says otherwise).
   bool LayersCollide(int a, int b) const { return (collide_[a & 31] >> (b & 31)) & 1u; }
   uint32_t LayersCollidingWith(int a) const { return collide_[a & 31]; }
+  // Row a: the layers layer a collides with.
+  const std::array<uint32_t, 32>& collisionRows() const { return collide_; }
   void SetLayersCollide(int a, int b, bool value);
   LayerMask GetMask(std::initializer_list<std::string_view> names) const;
 

@@ -142,6 +142,20 @@ void WaitWhile::await_suspend(Coroutine::Handle h) noexcept {
   detail::SetWait(h, detail::Wait(WaitFor::Kind::Condition, 0, [c = std::move(condition)] { return !c(); }));
 }
 
+void WaitForPoseChange::await_suspend(Coroutine::Handle h) const noexcept {
+  detail::SetWait(h, detail::Wait(WaitFor::Kind::PoseChange, 0, {}));
+  const CoroutineRoot* root = h.promise().root;
+  if (!root) return;
+  // An ancestor's write moves the transform too; its own write reaches only its own watchers.
+  for (const Transform* t : {first, second, third})
+    for (const GameObject* o = t ? t->gameObject() : nullptr; o; o = o->parent())
+      o->transform()->WatchPose(root->id, root->wait.serial);
+}
+
+void CoroutineHandle::Wake() const {
+  if (id_ != 0 && Engine::HasCurrent()) Engine::Current().scheduler().WakePoseWatch(id_);
+}
+
 bool CoroutineHandle::IsRunning() const {
   return id_ != 0 && Engine::HasCurrent() && Engine::Current().scheduler().IsRunning(id_);
 }
@@ -222,13 +236,17 @@ void Scheduler::SweepSoon() {
   if (passDepth_ == 0) Sweep();
 }
 
+CoroutineRoot* Scheduler::Find(uint64_t id) const {
+  auto it = std::lower_bound(roots_.begin(), roots_.end(), id,
+                             [](const std::unique_ptr<CoroutineRoot>& r, uint64_t v) { return r->id < v; });
+  return it != roots_.end() && (*it)->id == id ? it->get() : nullptr;
+}
+
 void Scheduler::Stop(uint64_t id) {
-  for (auto& r : roots_)
-    if (r->id == id) {
-      r->stopped = true;
-      SweepSoon();
-      return;
-    }
+  if (CoroutineRoot* r = Find(id)) {
+    r->stopped = true;
+    SweepSoon();
+  }
 }
 
 void Scheduler::StopAll(const Component* owner) {
@@ -244,9 +262,26 @@ void Scheduler::StopAll(const Component* owner) {
 }
 
 bool Scheduler::IsRunning(uint64_t id) const {
-  for (const auto& r : roots_)
-    if (r->id == id) return !r->stopped && !r->finished;
-  return false;
+  const CoroutineRoot* r = Find(id);
+  return r && !r->stopped && !r->finished;
+}
+
+bool Scheduler::IsWatchingPose(uint64_t id, uint64_t serial) const {
+  const CoroutineRoot* r = Find(id);
+  return r && !r->stopped && !r->finished && r->wait.kind == WaitFor::Kind::PoseChange &&
+         r->wait.serial == serial;
+}
+
+void Scheduler::WakePoseWatch(uint64_t id, uint64_t serial) {
+  // The wait keeps its number: woken during the end-of-frame pass, a coroutine still to come in it
+  // goes on in this pass, as one that looked every frame would have seen the change there.
+  if (IsWatchingPose(id, serial)) Find(id)->wait.kind = WaitFor::Kind::EndOfFrame;
+}
+
+void Scheduler::WakePoseWatch(uint64_t id) {
+  CoroutineRoot* r = Find(id);
+  if (r && !r->stopped && !r->finished && r->wait.kind == WaitFor::Kind::PoseChange)
+    r->wait.kind = WaitFor::Kind::EndOfFrame;
 }
 
 void Scheduler::Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
@@ -304,6 +339,7 @@ bool Scheduler::Ready(WaitFor& w) const {
     case WaitFor::Kind::NextFrame:
       return w.issuedFrame < frame_;
     case WaitFor::Kind::EndOfFrame:
+    case WaitFor::Kind::PoseChange:
       return false;
     case WaitFor::Kind::GameSeconds:
       return w.issuedFrame < frame_ && (w.zeroSeconds || gameTime_ >= w.until);

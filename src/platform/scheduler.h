@@ -37,6 +37,13 @@ class Scheduler {
   // step of `awaited`, in the same pass, as a child awaited in place would.
   void Join(const CoroutineRoot& waiter, uint64_t awaited);
 
+  // A pose that coroutine `id` watches in its wait `serial` was written: the wait ends at the end of
+  // this frame. Any other state of the coroutine (it moved on, ended) leaves it alone.
+  void WakePoseWatch(uint64_t id, uint64_t serial);
+  // Ends a pose wait of coroutine `id` whatever it watches.
+  void WakePoseWatch(uint64_t id);
+  bool IsWatchingPose(uint64_t id, uint64_t serial) const;
+
   // The owner is about to be freed: frames are destroyed now, none of them is running.
   void ForgetOwner(const Component* owner);
 
@@ -76,6 +83,8 @@ class Scheduler {
 
   // Marks a wait whose condition threw as failed.
   bool Ready(WaitFor& w) const;
+  // Records are kept in order of start, which is the order of their ids.
+  CoroutineRoot* Find(uint64_t id) const;
   void Resume(CoroutineRoot& root);
   void WakeJoined(uint64_t ended);
   void Sweep();

@@ -16,9 +16,38 @@ void NotifySubtree(GameObject* o) {
 
 }  // namespace
 
+Transform::~Transform() {
+  // A coroutine watching this pose looks again: what it follows is gone.
+  if (!watches_.empty()) WakeWatches();
+}
+
 void Transform::PoseWritten() {
   changedAt_ = ++poseClock_;
+  if (!watches_.empty()) WakeWatches();
   NotifySubtree(gameObject());
+}
+
+void Transform::WatchPose(uint64_t root, uint64_t serial) const {
+  for (PoseWatch& w : watches_)
+    if (w.root == root) {
+      w.serial = serial;
+      return;
+    }
+  // A watcher woken through another transform leaves its entry here; a transform that never moves
+  // (a static anchor every new line ends at) would gather them without end.
+  if (watches_.size() >= 8 && Engine::HasCurrent()) {
+    const Scheduler& s = Engine::Current().scheduler();
+    std::erase_if(watches_, [&](const PoseWatch& w) { return !s.IsWatchingPose(w.root, w.serial); });
+  }
+  watches_.push_back({root, serial});
+}
+
+void Transform::WakeWatches() const {
+  if (Engine::HasCurrent()) {
+    Scheduler& s = Engine::Current().scheduler();
+    for (const PoseWatch& w : watches_) s.WakePoseWatch(w.root, w.serial);
+  }
+  watches_.clear();
 }
 
 bool Transform::ChangedSince(uint64_t reading) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/math.h"
@@ -20,6 +22,7 @@ class PoseListener {
 // the hierarchy itself is kept by GameObject, which owns its children.
 class Transform final : public Component {
  public:
+  ~Transform() override;
   Vector3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vector3 p);
   Quaternion localRotation() const { return localRotation_; }
@@ -72,7 +75,11 @@ class Transform final : public Component {
     localPosition_ = p;
     localRotation_ = q;
     changedAt_ = ++poseClock_;
+    if (!watches_.empty()) WakeWatches();
   }
+  // Engine use: coroutine `root`, in its wait numbered `serial`, goes on once this pose is written
+  // or this transform goes away (see WaitForPoseChange).
+  void WatchPose(uint64_t root, uint64_t serial) const;
 
   // Every pose write takes a number from one clock. A follower that keeps the clock's reading from
   // its last look can tell whether a transform's world pose may have changed since: its own writes
@@ -86,8 +93,16 @@ class Transform final : public Component {
   Vector3 LocalPositionFor(Vector3 world) const;
   Quaternion LocalRotationFor(Quaternion world) const;
 
+  void WakeWatches() const;
+
   static inline uint64_t poseClock_ = 0;
   uint64_t changedAt_ = 0;
+  struct PoseWatch {
+    uint64_t root;
+    uint64_t serial;
+  };
+  // Watching is not a change of the pose, so a const transform can be watched.
+  mutable std::vector<PoseWatch> watches_;
 
   Vector3 localPosition_{};
   Quaternion localRotation_{};

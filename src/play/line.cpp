@@ -29,6 +29,8 @@ void Line::OnEnable() {
 
 void Line::LineManager(LineState state_) {
   lineState = state_;
+  // A sleeping tracker looks at the new state (and at ends given with it) at the end of the frame.
+  tracking_.Wake();
   switch (state_) {
     case LineState::DeActivate:
       DeActivateLine();
@@ -56,10 +58,10 @@ engine::Coroutine Line::ActivateLine() {
     engine::Transform* to = endPos;
     if (!from || !to) co_return;  // an end left the scene: keep the last drawn segment
     // A settled structure holds still for long stretches: a line whose ends and own object have not
-    // moved since it was last drawn is left as it is.
+    // moved since it was last drawn sleeps until one of them does, or its state operation runs.
     if (from == drawnFrom && to == drawnTo && !from->ChangedSince(drawnAt) && !to->ChangedSince(drawnAt) &&
         !transform()->ChangedSince(drawnAt)) {
-      co_await engine::WaitForEndOfFrame();
+      co_await engine::WaitForPoseChange(from, to, transform());
       continue;
     }
     drawnFrom = from;

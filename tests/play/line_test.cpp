@@ -85,7 +85,13 @@ TEST_F(LineTest, AfterHoldingStillALineFollowsWhateverMovesItsEnds) {
        [&] {
          a->transform()->SetEulerAngles({0, 0, 40});
        }},
-      {"the end is another ball", [&] { line->endPos = c->transform(); }},
+      // As the structure gives a line its ends: with the state operation.
+      {"the end is another ball",
+       [&] {
+         line->endPos = c->transform();
+         line->LineManager(Line::LineState::Activate);
+       }},
+      {"the line is told its state again", [&] { line->LineManager(Line::LineState::Activate); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);

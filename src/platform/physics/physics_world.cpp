@@ -396,6 +396,7 @@ void PhysicsWorldImpl::DestroyBody(Rigidbody2D& rb, bool objectAlive) {
 void PhysicsWorldImpl::SetBodyEnabled(Rigidbody2D& rb, bool enabled) {
   if (!rb.body_ || rb.body_->IsEnabled() == enabled || Refuse("enabling a body")) return;
   rb.body_->SetEnabled(enabled);
+  pairTreeDirty_ = true;
 }
 
 void PhysicsWorldImpl::ApplyType(Rigidbody2D& rb) {
@@ -518,6 +519,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
   if (c.isTrigger_) triggerFixturesDirty_ = true;
+  pairTreeDirty_ = true;
 }
 
 void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
@@ -526,6 +528,7 @@ void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
   c.BuildShapes(ctx);
   c.placement_ = PlacementOf(frame);
   if (c.isTrigger_) triggerFixturesDirty_ = true;
+  pairTreeDirty_ = true;
 }
 
 void PhysicsWorldImpl::Rebuild(Collider2D& c) {
@@ -702,6 +705,7 @@ void PhysicsWorldImpl::SayGoodbye(b2Joint* joint) {
 void PhysicsWorldImpl::SayGoodbye(b2Fixture* fixture) {
   // Colliders are unbound before their body goes, so this only happens to fixtures we lost track of.
   if (Collider2D* c = ColliderOf(fixture)) std::erase(c->fixtures_, fixture);
+  pairTreeDirty_ = true;
 }
 
 // ---- the step ------------------------------------------------------------------------------------------
@@ -747,6 +751,7 @@ void PhysicsWorldImpl::RefilterChangedLayers() {
     slot.layer = layer;
     Collider2D* c = slot.collider;
     c->layer_ = layer;
+    pairTreeDirty_ = true;
     for (b2Fixture* f : c->fixtures_) {
       b2Filter filter = f->GetFilterData();
       filter.categoryBits = static_cast<uint16>(layer);
@@ -816,10 +821,45 @@ void PhysicsWorldImpl::WriteBack() {
   }
 }
 
+void PhysicsWorldImpl::RefreshPairTree(bool matrix) {
+  if (matrix && !pairTreeDirty_ && pairMatrix_ &&
+      !std::equal(pairMasks_.begin(), pairMasks_.end(), project_->collisionRows().begin()))
+    pairTreeDirty_ = true;
+  if (matrix != pairMatrix_) pairTreeDirty_ = true;
+  if (pairTreeDirty_) {
+    // The old members' fixtures may be gone already (a body takes its fixtures with it): only the
+    // tree's own records are touched.
+    for (const PairMember& m : pairMembers_) pairTree_.DestroyProxy(m.proxy);
+    pairMembers_.clear();
+    uint32_t triggerLayers = 0;
+    for (const Collider2D* t : triggers_) triggerLayers |= 1u << (t->layer_ & 31);
+    if (matrix) std::copy_n(project_->collisionRows().begin(), pairMasks_.size(), pairMasks_.begin());
+    for (const ColliderSlot& slot : colliders_) {
+      const Collider2D* c = slot.collider;
+      if (!c->body_ || !c->body_->IsEnabled()) continue;
+      if (matrix && !(pairMasks_[c->layer_ & 31] & triggerLayers)) continue;
+      for (b2Fixture* f : c->fixtures_) {
+        const b2AABB& box = f->GetAABB(0);
+        pairMembers_.push_back({f, pairTree_.CreateProxy(box, f), box});
+      }
+    }
+    pairMatrix_ = matrix;
+    pairTreeDirty_ = false;
+    return;
+  }
+  // Box2D keeps each fixture's box (swept over the last sub-step) up to date; resting shapes keep theirs.
+  for (PairMember& m : pairMembers_) {
+    const b2AABB& box = m.fixture->GetAABB(0);
+    if (box.lowerBound == m.box.lowerBound && box.upperBound == m.box.upperBound) continue;
+    pairTree_.MoveProxy(m.proxy, box, box.GetCenter() - m.box.GetCenter());
+    m.box = box;
+  }
+}
+
 void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
-  const b2BroadPhase& bp = world_.GetContactManager().m_broadPhase;
   bool matrix = settings_.triggersUseLayerMatrix && project_;
+  RefreshPairTree(matrix);
   if (triggerFixturesDirty_) {
     triggerFixtures_.clear();
     for (const Collider2D* c : triggers_)
@@ -844,7 +884,7 @@ void PhysicsWorldImpl::TriggerPass() {
     const b2AABB& box = f->GetAABB(child);
     // Everything the test needs is in the proxy and the fixture; the other collider is not read.
     struct Query {
-      const b2BroadPhase& bp;
+      const b2DynamicTree& tree;
       const Collider2D* self;
       const b2Fixture* fixture;
       b2Body* body;
@@ -855,24 +895,22 @@ void PhysicsWorldImpl::TriggerPass() {
       const Project* project;
       std::vector<OverlapPair>& out;
       bool QueryCallback(int32 proxyId) {
-        auto* proxy = static_cast<b2FixtureProxy*>(bp.GetUserData(proxyId));
-        const b2Fixture* g = proxy->fixture;
+        const auto* g = static_cast<const b2Fixture*>(tree.GetUserData(proxyId));
         const b2Body* other = g->GetBody();
         if (other == body) return true;  // shapes of one body never report each other
-        if (!b2TestOverlap(box, proxy->aabb)) return true;
+        if (!b2TestOverlap(box, g->GetAABB(child))) return true;
         if (g->IsSensor() && g < fixture) return true;  // two triggers: one of them reports
         if (matrix &&
             !project->LayersCollide(fixture->GetFilterData().categoryBits, g->GetFilterData().categoryBits))
           return true;
-        if (!b2TestOverlap(fixture->GetShape(), child, g->GetShape(), proxy->childIndex, xf,
-                           other->GetTransform()))
+        if (!b2TestOverlap(fixture->GetShape(), child, g->GetShape(), child, xf, other->GetTransform()))
           return true;
         const Collider2D* o = ColliderOf(g);
         out.push_back(self < o ? OverlapPair{self, o} : OverlapPair{o, self});
         return true;
       }
-    } query{bp, c, f, body, child, xf, box, matrix, project_, overlaps_};
-    bp.Query(&query, box);
+    } query{pairTree_, c, f, body, child, xf, box, matrix, project_, overlaps_};
+    pairTree_.Query(&query, box);
   }
   std::sort(overlaps_.begin(), overlaps_.end());
   overlaps_.erase(std::unique(overlaps_.begin(), overlaps_.end()), overlaps_.end());

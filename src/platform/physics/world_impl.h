@@ -182,6 +182,20 @@ class PhysicsWorldImpl final : public b2ContactListener,
   std::vector<Collider2D*> triggers_;
   // The fixtures of all triggers, rebuilt when they change: the overlap pass walks only these.
   std::vector<b2Fixture*> triggerFixtures_;
+  // What a trigger can meet, in a tree of its own: a level's connection lines, most of its shapes,
+  // pair with no trigger, and every trigger's query would otherwise walk past their boxes. Rebuilt
+  // whenever shapes, layers or enabled bodies change; boxes follow Box2D's after each step.
+  struct PairMember {
+    b2Fixture* fixture;
+    int32 proxy;
+    b2AABB box;
+  };
+  b2DynamicTree pairTree_;
+  std::vector<PairMember> pairMembers_;
+  bool pairTreeDirty_ = true;
+  bool pairMatrix_ = false;               // the table was used to choose the members
+  std::array<uint32_t, 32> pairMasks_{};  // the table's rows as of that choice
+  void RefreshPairTree(bool matrix);
   std::vector<ObjectId> refitColliders_;  // edge colliders rewritten since the last re-fit
   std::vector<b2Body*> refitScratch_;
   bool triggerFixturesDirty_ = false;
