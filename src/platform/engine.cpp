@@ -147,6 +147,8 @@ void Engine::ForEachRunnable(HookList list, Fn&& fn) {
 void Engine::RunStarts() {
   if (startScratch_.empty()) return;
   // Starts may add components; those wait for the next call.
+  // One that cannot start now (disabled, or its object inactive) leaves the list: its next OnEnable
+  // puts it back, so inactive objects are not looked at every frame.
   size_t n = startScratch_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = startScratch_[i];
@@ -155,7 +157,14 @@ void Engine::RunStarts() {
     c->started_ = true;
     CallHook(c, &Component::Start, "Start");
   }
-  std::erase_if(startScratch_, [](Component* c) { return !c || c->started_; });
+  std::erase_if(startScratch_, [n, this](Component*& c) {
+    const size_t i = static_cast<size_t>(&c - startScratch_.data());
+    if (!c) return true;
+    const bool due =
+        !c->started_ && (i >= n || (c->awoken_ && c->enabled_ && c->gameObject_->activeInHierarchy_));
+    if (!due) c->startQueued_ = false;
+    return !due;
+  });
 }
 
 void Engine::CallHook(Component* c, void (Component::*hook)(), const char* name) {
@@ -175,6 +184,7 @@ void Engine::CallAwakeAndOnEnable(Component* c) {
   }
   if (c->enabled_ && !c->onEnableCalled_ && c->gameObject_->activeInHierarchy_) {
     c->onEnableCalled_ = true;
+    QueueStart(c);
     CallHook(c, &Component::OnEnable, "OnEnable");
   }
 }
@@ -204,6 +214,12 @@ void Engine::Register(Component* c) {
       c->hookIndex_[h] = hookLists_[h].size();
       hookLists_[h].push_back(c);
     }
+  QueueStart(c);
+}
+
+void Engine::QueueStart(Component* c) {
+  if (c->started_ || c->startQueued_ || !c->registered_) return;
+  c->startQueued_ = true;
   startScratch_.push_back(c);
 }
 
@@ -216,8 +232,10 @@ void Engine::Unregister(Component* c) {
     std::vector<Component*>& list = hookLists_[h];
     if (c->hookIndex_[h] < list.size() && list[c->hookIndex_[h]] == c) list[c->hookIndex_[h]] = nullptr;
   }
-  for (auto& s : startScratch_)
-    if (s == c) s = nullptr;
+  if (c->startQueued_)
+    for (auto& s : startScratch_)
+      if (s == c) s = nullptr;
+  c->startQueued_ = false;
   runListDirty_ = true;
 }
 

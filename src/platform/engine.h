@@ -198,7 +198,8 @@ class Engine {
   std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates_;
   std::vector<Component*> runList_;       // every registered component, in scene order; null once freed
   std::vector<Component*> hookLists_[3];  // those whose type has the hook, in the same order
-  std::vector<Component*> startScratch_;
+  std::vector<Component*> startScratch_;  // components whose Start may be due
+  void QueueStart(Component* c);
   std::vector<ObjectId> pendingDestroy_;  // ids: a target may be freed with an ancestor first
   std::optional<PendingLoad> pendingLoad_;
   std::vector<PendingLoad> pendingAsync_;

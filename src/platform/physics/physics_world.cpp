@@ -821,16 +821,16 @@ void PhysicsWorldImpl::WriteBack() {
   }
 }
 
-void PhysicsWorldImpl::RefreshPairTree(bool matrix) {
+bool PhysicsWorldImpl::RefreshPairTree(bool matrix) {
   if (matrix && !pairTreeDirty_ && pairMatrix_ &&
       !std::equal(pairMasks_.begin(), pairMasks_.end(), project_->collisionRows().begin()))
     pairTreeDirty_ = true;
   if (matrix != pairMatrix_) pairTreeDirty_ = true;
   if (pairTreeDirty_) {
-    // The old members' fixtures may be gone already (a body takes its fixtures with it): only the
-    // tree's own records are touched.
-    for (const PairMember& m : pairMembers_) pairTree_.DestroyProxy(m.proxy);
+    // The old members' fixtures may be gone already (a body takes its fixtures with it): they are
+    // not looked at again.
     pairMembers_.clear();
+    pairScratch_.clear();
     uint32_t triggerLayers = 0;
     for (const Collider2D* t : triggers_) triggerLayers |= 1u << (t->layer_ & 31);
     if (matrix) std::copy_n(project_->collisionRows().begin(), pairMasks_.size(), pairMasks_.begin());
@@ -839,44 +839,51 @@ void PhysicsWorldImpl::RefreshPairTree(bool matrix) {
       if (!c->body_ || !c->body_->IsEnabled()) continue;
       if (matrix && !(pairMasks_[c->layer_ & 31] & triggerLayers)) continue;
       for (b2Fixture* f : c->fixtures_) {
-        const b2AABB& box = f->GetAABB(0);
-        pairMembers_.push_back({f, pairTree_.CreateProxy(box, f), box});
+        pairMembers_.push_back(f);
+        pairScratch_.push_back(f->GetAABB(0));
       }
     }
+    pairGrid_.Build(pairScratch_);
     pairMatrix_ = matrix;
     pairTreeDirty_ = false;
-    return;
+    return true;
   }
   // Box2D keeps each fixture's box (swept over the last sub-step) up to date; resting shapes keep theirs.
-  for (PairMember& m : pairMembers_) {
-    const b2AABB& box = m.fixture->GetAABB(0);
-    if (box.lowerBound == m.box.lowerBound && box.upperBound == m.box.upperBound) continue;
-    pairTree_.MoveProxy(m.proxy, box, box.GetCenter() - m.box.GetCenter());
-    m.box = box;
+  for (uint32_t i = 0; i < pairMembers_.size(); ++i) {
+    const b2AABB& box = pairMembers_[i]->GetAABB(0);
+    const b2AABB& was = pairGrid_.box(i);
+    if (box.lowerBound == was.lowerBound && box.upperBound == was.upperBound) continue;
+    pairGrid_.Move(i, box);
   }
+  return false;
 }
 
 void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   bool matrix = settings_.triggersUseLayerMatrix && project_;
-  RefreshPairTree(matrix);
-  if (triggerFixturesDirty_) {
+  const bool rebuilt = RefreshPairTree(matrix);
+  if (triggerFixturesDirty_ || rebuilt || layersInUse_ != triggerLayersInUse_) {
+    // A trigger whose layer the table pairs with no layer in use can never report; a level's
+    // connection lines are most of its triggers, and they are left out of the list.
     triggerFixtures_.clear();
-    for (const Collider2D* c : triggers_)
+    size_t all = 0;
+    for (const Collider2D* c : triggers_) {
+      all += c->fixtures_.size();
+      if (matrix && !(project_->LayersCollidingWith(c->layer_) & layersInUse_)) continue;
       triggerFixtures_.insert(triggerFixtures_.end(), c->fixtures_.begin(), c->fixtures_.end());
+    }
+    triggerLayersInUse_ = layersInUse_;
+    if (triggerFixturesDirty_) {
+      // Room for a few pairs per trigger up front: walkers crossing a structure reach new highs of
+      // overlaps now and then, and each would otherwise grow the lists in the middle of play.
+      overlaps_.reserve(4 * all);
+      previousOverlaps_.reserve(4 * all);
+    }
     triggerFixturesDirty_ = false;
-    // Room for a few pairs per trigger up front: walkers crossing a structure reach new highs of
-    // overlaps now and then, and each would otherwise grow the lists in the middle of play.
-    const size_t room = 4 * triggerFixtures_.size();
-    overlaps_.reserve(room);
-    previousOverlaps_.reserve(room);
   }
   for (b2Fixture* f : triggerFixtures_) {
     b2Body* body = f->GetBody();
     if (!body->IsEnabled()) continue;
-    // A trigger whose layer the table pairs with no layer in use can never report; a level's
-    // connection lines are most of its triggers.
-    if (matrix && !(project_->LayersCollidingWith(f->GetFilterData().categoryBits) & layersInUse_)) continue;
     const Collider2D* c = ColliderOf(f);
     const b2Transform& xf = body->GetTransform();
     // Every shape made here has a single child (a chain of points is made as separate edges).
@@ -884,33 +891,30 @@ void PhysicsWorldImpl::TriggerPass() {
     const b2AABB& box = f->GetAABB(child);
     // Everything the test needs is in the proxy and the fixture; the other collider is not read.
     struct Query {
-      const b2DynamicTree& tree;
+      const std::vector<b2Fixture*>& members;
       const Collider2D* self;
       const b2Fixture* fixture;
       b2Body* body;
       int child;
       const b2Transform& xf;
-      const b2AABB& box;
       bool matrix;
       const Project* project;
       std::vector<OverlapPair>& out;
-      bool QueryCallback(int32 proxyId) {
-        const auto* g = static_cast<const b2Fixture*>(tree.GetUserData(proxyId));
+      void operator()(uint32_t member) {
+        const b2Fixture* g = members[member];
         const b2Body* other = g->GetBody();
-        if (other == body) return true;  // shapes of one body never report each other
-        if (!b2TestOverlap(box, g->GetAABB(child))) return true;
-        if (g->IsSensor() && g < fixture) return true;  // two triggers: one of them reports
+        if (other == body) return;                 // shapes of one body never report each other
+        if (g->IsSensor() && g < fixture) return;  // two triggers: one of them reports
         if (matrix &&
             !project->LayersCollide(fixture->GetFilterData().categoryBits, g->GetFilterData().categoryBits))
-          return true;
+          return;
         if (!b2TestOverlap(fixture->GetShape(), child, g->GetShape(), child, xf, other->GetTransform()))
-          return true;
+          return;
         const Collider2D* o = ColliderOf(g);
         out.push_back(self < o ? OverlapPair{self, o} : OverlapPair{o, self});
-        return true;
       }
-    } query{pairTree_, c, f, body, child, xf, box, matrix, project_, overlaps_};
-    pairTree_.Query(&query, box);
+    } query{pairMembers_, c, f, body, child, xf, matrix, project_, overlaps_};
+    pairGrid_.Query(box, query);
   }
   std::sort(overlaps_.begin(), overlaps_.end());
   overlaps_.erase(std::unique(overlaps_.begin(), overlaps_.end()), overlaps_.end());

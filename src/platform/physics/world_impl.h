@@ -13,6 +13,7 @@
 
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/distance_joint_2d.h"
+#include "platform/physics/pair_grid.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody_2d.h"
 
@@ -180,22 +181,21 @@ class PhysicsWorldImpl final : public b2ContactListener,
   uint32_t layersInUse_ = 0;  // a bit per layer some collider is on, as of this step's layer poll
   void RemoveColliderSlot(Collider2D& c);
   std::vector<Collider2D*> triggers_;
-  // The fixtures of all triggers, rebuilt when they change: the overlap pass walks only these.
+  // The fixtures of the triggers that can report, rebuilt when triggers, layers or the layers in use
+  // change: the overlap pass walks only these.
   std::vector<b2Fixture*> triggerFixtures_;
-  // What a trigger can meet, in a tree of its own: a level's connection lines, most of its shapes,
+  uint32_t triggerLayersInUse_ = 0;  // layersInUse_ when that list was made
+  // What a trigger can meet, in a grid of its own: a level's connection lines, most of its shapes,
   // pair with no trigger, and every trigger's query would otherwise walk past their boxes. Rebuilt
   // whenever shapes, layers or enabled bodies change; boxes follow Box2D's after each step.
-  struct PairMember {
-    b2Fixture* fixture;
-    int32 proxy;
-    b2AABB box;
-  };
-  b2DynamicTree pairTree_;
-  std::vector<PairMember> pairMembers_;
+  PairGrid pairGrid_;
+  std::vector<b2Fixture*> pairMembers_;  // member i's box is pairGrid_.box(i)
+  std::vector<b2AABB> pairScratch_;
   bool pairTreeDirty_ = true;
   bool pairMatrix_ = false;               // the table was used to choose the members
   std::array<uint32_t, 32> pairMasks_{};  // the table's rows as of that choice
-  void RefreshPairTree(bool matrix);
+  // True when the members were chosen anew (shapes, layers or the table changed).
+  bool RefreshPairTree(bool matrix);
   std::vector<ObjectId> refitColliders_;  // edge colliders rewritten since the last re-fit
   std::vector<b2Body*> refitScratch_;
   bool triggerFixturesDirty_ = false;
