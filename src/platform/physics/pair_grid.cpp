@@ -64,17 +64,16 @@ PairGrid::Range PairGrid::RangeOf(const b2AABB& box) const {
     if (!(f > 0)) return 0;  // also for NaN
     return f >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(f);
   };
-  return {index(box.lowerBound.x, origin_.x, cols_), index(box.lowerBound.y, origin_.y, rows_),
-          index(box.upperBound.x, origin_.x, cols_), index(box.upperBound.y, origin_.y, rows_)};
-}
-
-bool PairGrid::IsBig(const Range& r) const {
-  return (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kBigSpan;
+  Range r{index(box.lowerBound.x, origin_.x, cols_), index(box.lowerBound.y, origin_.y, rows_),
+          index(box.upperBound.x, origin_.x, cols_), index(box.upperBound.y, origin_.y, rows_), false};
+  const bool valid = box.lowerBound.x <= box.upperBound.x && box.lowerBound.y <= box.upperBound.y;
+  r.big = !valid || (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kBigSpan;
+  return r;
 }
 
 void PairGrid::Insert(uint32_t i) {
   const Range& r = ranges_[i];
-  if (IsBig(r)) {
+  if (r.big) {
     big_.push_back(i);
     return;
   }
@@ -93,7 +92,7 @@ void PairGrid::Remove(uint32_t i) {
       }
   };
   const Range& r = ranges_[i];
-  if (IsBig(r)) {
+  if (r.big) {
     drop(big_);
     return;
   }

@@ -50,10 +50,10 @@ class PairGrid {
  private:
   struct Range {
     int x0, y0, x1, y1;
+    bool big;  // over many cells, or not a box at all (NaN): kept where every query looks
     bool operator==(const Range&) const = default;
   };
   Range RangeOf(const b2AABB& box) const;
-  bool IsBig(const Range& r) const;
   void Insert(uint32_t i);
   void Remove(uint32_t i);
 

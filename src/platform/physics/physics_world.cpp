@@ -396,7 +396,7 @@ void PhysicsWorldImpl::DestroyBody(Rigidbody2D& rb, bool objectAlive) {
 void PhysicsWorldImpl::SetBodyEnabled(Rigidbody2D& rb, bool enabled) {
   if (!rb.body_ || rb.body_->IsEnabled() == enabled || Refuse("enabling a body")) return;
   rb.body_->SetEnabled(enabled);
-  pairTreeDirty_ = true;
+  pairGridDirty_ = true;
 }
 
 void PhysicsWorldImpl::ApplyType(Rigidbody2D& rb) {
@@ -519,7 +519,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
   if (c.isTrigger_) triggerFixturesDirty_ = true;
-  pairTreeDirty_ = true;
+  pairGridDirty_ = true;
 }
 
 void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
@@ -528,7 +528,7 @@ void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
   c.BuildShapes(ctx);
   c.placement_ = PlacementOf(frame);
   if (c.isTrigger_) triggerFixturesDirty_ = true;
-  pairTreeDirty_ = true;
+  pairGridDirty_ = true;
 }
 
 void PhysicsWorldImpl::Rebuild(Collider2D& c) {
@@ -705,7 +705,7 @@ void PhysicsWorldImpl::SayGoodbye(b2Joint* joint) {
 void PhysicsWorldImpl::SayGoodbye(b2Fixture* fixture) {
   // Colliders are unbound before their body goes, so this only happens to fixtures we lost track of.
   if (Collider2D* c = ColliderOf(fixture)) std::erase(c->fixtures_, fixture);
-  pairTreeDirty_ = true;
+  pairGridDirty_ = true;
 }
 
 // ---- the step ------------------------------------------------------------------------------------------
@@ -751,7 +751,7 @@ void PhysicsWorldImpl::RefilterChangedLayers() {
     slot.layer = layer;
     Collider2D* c = slot.collider;
     c->layer_ = layer;
-    pairTreeDirty_ = true;
+    pairGridDirty_ = true;
     for (b2Fixture* f : c->fixtures_) {
       b2Filter filter = f->GetFilterData();
       filter.categoryBits = static_cast<uint16>(layer);
@@ -821,12 +821,12 @@ void PhysicsWorldImpl::WriteBack() {
   }
 }
 
-bool PhysicsWorldImpl::RefreshPairTree(bool matrix) {
-  if (matrix && !pairTreeDirty_ && pairMatrix_ &&
+bool PhysicsWorldImpl::RefreshPairGrid(bool matrix) {
+  if (matrix && !pairGridDirty_ && pairMatrix_ &&
       !std::equal(pairMasks_.begin(), pairMasks_.end(), project_->collisionRows().begin()))
-    pairTreeDirty_ = true;
-  if (matrix != pairMatrix_) pairTreeDirty_ = true;
-  if (pairTreeDirty_) {
+    pairGridDirty_ = true;
+  if (matrix != pairMatrix_) pairGridDirty_ = true;
+  if (pairGridDirty_) {
     // The old members' fixtures may be gone already (a body takes its fixtures with it): they are
     // not looked at again.
     pairMembers_.clear();
@@ -845,7 +845,7 @@ bool PhysicsWorldImpl::RefreshPairTree(bool matrix) {
     }
     pairGrid_.Build(pairScratch_);
     pairMatrix_ = matrix;
-    pairTreeDirty_ = false;
+    pairGridDirty_ = false;
     return true;
   }
   // Box2D keeps each fixture's box (swept over the last sub-step) up to date; resting shapes keep theirs.
@@ -861,7 +861,7 @@ bool PhysicsWorldImpl::RefreshPairTree(bool matrix) {
 void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   bool matrix = settings_.triggersUseLayerMatrix && project_;
-  const bool rebuilt = RefreshPairTree(matrix);
+  const bool rebuilt = RefreshPairGrid(matrix);
   if (triggerFixturesDirty_ || rebuilt || layersInUse_ != triggerLayersInUse_) {
     // A trigger whose layer the table pairs with no layer in use can never report; a level's
     // connection lines are most of its triggers, and they are left out of the list.

@@ -191,11 +191,11 @@ class PhysicsWorldImpl final : public b2ContactListener,
   PairGrid pairGrid_;
   std::vector<b2Fixture*> pairMembers_;  // member i's box is pairGrid_.box(i)
   std::vector<b2AABB> pairScratch_;
-  bool pairTreeDirty_ = true;
+  bool pairGridDirty_ = true;
   bool pairMatrix_ = false;               // the table was used to choose the members
   std::array<uint32_t, 32> pairMasks_{};  // the table's rows as of that choice
   // True when the members were chosen anew (shapes, layers or the table changed).
-  bool RefreshPairTree(bool matrix);
+  bool RefreshPairGrid(bool matrix);
   std::vector<ObjectId> refitColliders_;  // edge colliders rewritten since the last re-fit
   std::vector<b2Body*> refitScratch_;
   bool triggerFixturesDirty_ = false;
