@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -555,6 +560,356 @@ TEST_F(CoroutineTest, ExceptionIsLoggedAndEndsTheCoroutineAndItsParent) {
   EXPECT_EQ(Only("thrower"), Calls{"thrower.freed"});
   EXPECT_EQ(Only("t."), (Calls{"t.0", "t.1", "t.2"})) << "the others go on";
   EXPECT_EQ(Only("p.LateUpdate"), (Calls{"p.LateUpdate", "p.LateUpdate"}));
+}
+
+// ---- pose watches ---------------------------------------------------------------------------------
+
+using engine::Transform;
+
+// Runs `run` in its Update of frame `frame`: a write made while the frame is under way.
+struct ActInFrame : engine::Component {
+  int64_t frame = 0;
+  std::function<void()> run;
+  void Update() override {
+    if (engine::Time::frameCount() == frame && run) run();
+  }
+};
+
+Coroutine WatchPoses(engine::Ref<Transform> first, engine::Ref<Transform> second,
+                     engine::Ref<Transform> watched) {
+  for (;;) {
+    co_await engine::WaitForPoseChange(first.Get(), second.Get(), watched.Get());
+    Note(watched ? "w.woke" : "w.woke.gone");
+  }
+}
+
+// grand > parent > watched > child, parent > sibling; other and first are roots. The watcher
+// watches (first, nothing, watched), so the last slot is reached past an empty one.
+struct PoseScene {
+  GameObject* grand;
+  GameObject* parent;
+  GameObject* watched;
+  GameObject* child;
+  GameObject* sibling;
+  GameObject* other;
+  GameObject* first;
+  engine::CoroutineHandle watcher;
+};
+
+enum class WakeAt { ThisFrame, NextFrame, Never };
+
+struct WakeCase {
+  const char* label;
+  void (*cause)(PoseScene&);
+  WakeAt at;
+  bool watchedGone;
+};
+
+class PoseWakeTest : public CoroutineTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(PoseWakeTest, WatcherResumesOnceAtTheEndOfTheFrameOfTheCause) {
+  const WakeCase& c = GetParam();
+  Probe* w = MakeProbe("w");
+  PoseScene s{};
+  s.grand = engine::CreateGameObject("grand");
+  s.parent = engine::CreateGameObject("parent", s.grand->transform());
+  s.watched = engine::CreateGameObject("watched", s.parent->transform());
+  s.child = engine::CreateGameObject("child", s.watched->transform());
+  s.sibling = engine::CreateGameObject("sibling", s.parent->transform());
+  s.other = engine::CreateGameObject("other");
+  s.first = engine::CreateGameObject("first");
+  s.watcher = w->StartCoroutine(WatchPoses(s.first->transform(), nullptr, s.watched->transform()));
+  auto* act = engine::CreateGameObject("act")->AddComponent<ActInFrame>();
+  act->frame = 4;
+  act->run = [&] { c.cause(s); };
+  Probe::Calls().clear();
+
+  const int64_t wakeFrame = c.at == WakeAt::ThisFrame ? 4 : c.at == WakeAt::NextFrame ? 5 : 0;
+  for (int64_t frame = 1; frame <= 8; ++frame) {
+    Probe::Calls().clear();
+    engine_->Frame(1.0 / 60);
+    Calls expected =
+        frame == 1 ? Calls{"w.Start", "w.Update", "w.LateUpdate"} : Calls{"w.Update", "w.LateUpdate"};
+    if (frame == wakeFrame) expected.push_back(c.watchedGone ? "w.woke.gone" : "w.woke");
+    EXPECT_EQ(Only("w."), expected) << "frame " << frame;
+  }
+}
+
+// A destroy frees the object after the end-of-frame pass, so the watcher hears of it in the next
+// one, and then finds it gone rather than looking at an object about to go.
+INSTANTIATE_TEST_SUITE_P(
+    Causes, PoseWakeTest,
+    ::testing::Values(
+        WakeCase{"OwnPosition",
+                 [](PoseScene& s) {
+                   s.watched->transform()->SetPosition({1, 2, 0});
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"OwnRotation",
+                 [](PoseScene& s) {
+                   s.watched->transform()->SetLocalRotation(engine::Quaternion::Euler(0, 0, 30));
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"OwnScale",
+                 [](PoseScene& s) {
+                   s.watched->transform()->SetLocalScale({2, 2, 1});
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"GrandparentPosition",
+                 [](PoseScene& s) {
+                   s.grand->transform()->SetLocalPosition({0, 1, 0});
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"SilentOwnPose",
+                 [](PoseScene& s) {
+                   s.watched->transform()->SetLocalPoseSilently({3, 0, 0}, engine::Quaternion::identity());
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"SilentParentPose",
+                 [](PoseScene& s) {
+                   s.parent->transform()->SetLocalPoseSilently({0, 3, 0}, engine::Quaternion::identity());
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"Reparented", [](PoseScene& s) { s.watched->transform()->SetParent(s.other->transform()); },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"ParentReparented", [](PoseScene& s) { s.parent->transform()->SetParent(nullptr); },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"FirstSlot",
+                 [](PoseScene& s) {
+                   s.first->transform()->SetPosition({0, 0, 1});
+                 },
+                 WakeAt::ThisFrame, false},
+        WakeCase{"HandleWake", [](PoseScene& s) { s.watcher.Wake(); }, WakeAt::ThisFrame, false},
+        WakeCase{"WatchedDestroyed", [](PoseScene& s) { engine::Destroy(s.watched); }, WakeAt::NextFrame,
+                 true},
+        WakeCase{"GrandparentDestroyed", [](PoseScene& s) { engine::Destroy(s.grand); }, WakeAt::NextFrame,
+                 true},
+        WakeCase{"ChildMoved",
+                 [](PoseScene& s) {
+                   s.child->transform()->SetPosition({5, 0, 0});
+                 },
+                 WakeAt::Never, false},
+        WakeCase{"SiblingMoved",
+                 [](PoseScene& s) {
+                   s.sibling->transform()->SetPosition({5, 0, 0});
+                 },
+                 WakeAt::Never, false},
+        WakeCase{"UnrelatedMoved",
+                 [](PoseScene& s) {
+                   s.other->transform()->SetPosition({5, 0, 0});
+                 },
+                 WakeAt::Never, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CoroutineTest, HandleWakeLeavesWaitsOfOtherKindsAlone) {
+  Probe* p = MakeProbe("p");
+  engine::CoroutineHandle h = p->StartCoroutine(WaitSeconds(0.5f, false));
+  h.Wake();
+  Frames(1, 0.25);
+  h.Wake();
+  EXPECT_TRUE(Only("done").empty());
+  Frames(1, 0.25);
+  EXPECT_EQ(Only("done"), Calls{"done@2"});
+}
+
+enum class Writer { EndOfFramePass, NextFramePass };
+
+struct OrderCase {
+  const char* label;
+  Writer writer;
+  bool watcherStartsFirst;
+  Calls writeFrame;  // the watcher owner's records in the frame of the write
+  Calls nextFrame;
+};
+
+class PoseWakeOrderTest : public CoroutineTest, public ::testing::WithParamInterface<OrderCase> {};
+
+Coroutine WriteInFrame(engine::Ref<Transform> t, int64_t frame, Writer writer) {
+  for (;;) {
+    if (writer == Writer::EndOfFramePass)
+      co_await engine::WaitForEndOfFrame();
+    else
+      co_await engine::NextFrame();
+    if (engine::Time::frameCount() != frame) continue;
+    t->SetPosition({1, 0, 0});
+    Note("w.wrote");
+    co_return;
+  }
+}
+
+TEST_P(PoseWakeOrderTest, WakeDuringAPassFollowsStartOrder) {
+  const OrderCase& c = GetParam();
+  Probe* w = MakeProbe("w");
+  Transform* t = engine::CreateGameObject("t")->transform();
+  if (c.watcherStartsFirst) w->StartCoroutine(WatchPoses(nullptr, nullptr, t));
+  w->StartCoroutine(WriteInFrame(t, 3, c.writer));
+  if (!c.watcherStartsFirst) w->StartCoroutine(WatchPoses(nullptr, nullptr, t));
+  Frames(2);
+  Probe::Calls().clear();
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Only("w."), c.writeFrame);
+  Probe::Calls().clear();
+  engine_->Frame(1.0 / 60);
+  EXPECT_EQ(Only("w."), c.nextFrame);
+  Probe::Calls().clear();
+  Frames(2);
+  EXPECT_EQ(Only("w."), (Calls{"w.Update", "w.LateUpdate", "w.Update", "w.LateUpdate"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, PoseWakeOrderTest,
+    ::testing::Values(
+        OrderCase{"EndOfFrameWriteBeforeTheWatchersTurn", Writer::EndOfFramePass, false,
+                  Calls{"w.Update", "w.LateUpdate", "w.wrote", "w.woke"}, Calls{"w.Update", "w.LateUpdate"}},
+        OrderCase{"EndOfFrameWriteAfterTheWatchersTurn", Writer::EndOfFramePass, true,
+                  Calls{"w.Update", "w.LateUpdate", "w.wrote"}, Calls{"w.Update", "w.LateUpdate", "w.woke"}},
+        OrderCase{"NextFrameWriteBeforeTheWatcher", Writer::NextFramePass, false,
+                  Calls{"w.Update", "w.wrote", "w.LateUpdate", "w.woke"}, Calls{"w.Update", "w.LateUpdate"}},
+        OrderCase{"NextFrameWriteAfterTheWatcher", Writer::NextFramePass, true,
+                  Calls{"w.Update", "w.wrote", "w.LateUpdate", "w.woke"}, Calls{"w.Update", "w.LateUpdate"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+Coroutine WatchOne(engine::Ref<Transform> t, std::string label) {
+  FrameMark mark{label};
+  for (;;) {
+    co_await engine::WaitForPoseChange(t.Get());
+    Note(label + ".woke");
+  }
+}
+
+enum class Ending { Stop, StopAll, OwnerDeactivated, OwnerDestroyed, WokenThenStopped };
+
+struct EndingCase {
+  const char* label;
+  Ending ending;
+};
+
+class PoseWatcherEndTest : public CoroutineTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(PoseWatcherEndTest, SleepingWatcherThatEndsIsFreedAndLaterWritesFindNothing) {
+  Probe* w = MakeProbe("w");
+  Transform* t = engine::CreateGameObject("still")->transform();
+  engine::CoroutineHandle h = w->StartCoroutine(WatchOne(t, "old"));
+  Frames(2);
+  Probe::Calls().clear();
+  switch (GetParam().ending) {
+    case Ending::Stop:
+      w->StopCoroutine(h);
+      break;
+    case Ending::StopAll:
+      w->StopAllCoroutines();
+      break;
+    case Ending::OwnerDeactivated:
+      w->gameObject()->SetActive(false);
+      break;
+    case Ending::OwnerDestroyed:
+      engine::Destroy(w->gameObject());
+      break;
+    case Ending::WokenThenStopped:
+      t->SetPosition({1, 0, 0});
+      w->StopCoroutine(h);
+      break;
+  }
+  engine_->Frame(1.0 / 60);  // a destroy takes effect
+  EXPECT_EQ(Only("old"), Calls{"old.freed"});
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+
+  // The transform still lists the freed watcher: writes and wakes must pass it by.
+  t->SetPosition({2, 0, 0});
+  h.Wake();
+  Frames(2);
+  Probe* fresh = MakeProbe("fresh");
+  fresh->StartCoroutine(WatchOne(t, "new"));
+  Frames(2);
+  t->SetLocalScale({2, 2, 2});
+  Frames(3);
+  EXPECT_EQ(Only("old"), Calls{});
+  EXPECT_EQ(Only("new"), Calls{"new.woke"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PoseWatcherEndTest,
+                         ::testing::Values(EndingCase{"Stop", Ending::Stop},
+                                           EndingCase{"StopAll", Ending::StopAll},
+                                           EndingCase{"OwnerDeactivated", Ending::OwnerDeactivated},
+                                           EndingCase{"OwnerDestroyed", Ending::OwnerDestroyed},
+                                           EndingCase{"WokenThenStopped", Ending::WokenThenStopped}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+Coroutine WatchOnce(engine::Ref<Transform> a, engine::Ref<Transform> b) {
+  co_await engine::WaitForPoseChange(a.Get(), b.Get());
+  Note("once.woke");
+}
+
+Coroutine WatchPair(engine::Ref<Transform> anchor, engine::Ref<Transform> own, std::string label) {
+  for (;;) {
+    co_await engine::WaitForPoseChange(anchor.Get(), own.Get());
+    Note(label + ".woke");
+  }
+}
+
+// The anchor's list is pruned many times over while live watchers are on it, some of them having
+// moved on to a newer wait through their own transform: not one of them may be dropped.
+TEST_F(CoroutineTest, PruningAStillAnchorsWatchesKeepsEveryLiveWatcher) {
+  Probe* w = MakeProbe("w");
+  Transform* anchor = engine::CreateGameObject("anchor")->transform();
+  Transform* mover = engine::CreateGameObject("mover")->transform();
+  std::vector<Transform*> own;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 5 == 0) {
+      own.push_back(engine::CreateGameObject("own")->transform());
+      w->StartCoroutine(WatchPair(anchor, own.back(), "live" + std::to_string(own.size())));
+    }
+    engine::CoroutineHandle h = w->StartCoroutine(WatchOnce(anchor, mover));
+    if (i % 3 == 0) w->StopCoroutine(h);
+    mover->SetPosition({static_cast<float>(i), 0, 0});
+    if (i % 7 == 0) own[own.size() / 2]->SetPosition({0, static_cast<float>(i), 0});
+    engine_->Frame(1.0 / 60);
+  }
+  ASSERT_EQ(own.size(), 12u);
+  EXPECT_EQ(Only("once").size(), 40u) << "each short watcher not stopped woke once";
+  Probe::Calls().clear();
+
+  anchor->SetPosition({0, 0, 1});
+  Frames(2);
+  Calls everyLive;
+  for (size_t i = 1; i <= own.size(); ++i) everyLive.push_back("live" + std::to_string(i) + ".woke");
+  EXPECT_EQ(Only("live"), everyLive);
+  EXPECT_TRUE(Only("once").empty());
+}
+
+Coroutine WatchOnceQuietly(engine::Ref<Transform> a, engine::Ref<Transform> b) {
+  co_await engine::WaitForPoseChange(a.Get(), b.Get());
+}
+
+// No accessor shows the anchor's list; the heap does. Each watcher woken through the mover leaves an
+// entry on the anchor, which never moves: kept, 20000 of them would hold over 300 KiB.
+TEST_F(CoroutineTest, AStillAnchorWatchedByEndlessNewWatchersDoesNotGrow) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "reads the heap's figures from glibc's own allocator";
+#else
+  // Not a probe: its records of every frame would be most of what the heap gains.
+  auto* w = engine::CreateGameObject("w")->AddComponent<ActInFrame>();
+  Transform* anchor = engine::CreateGameObject("anchor")->transform();
+  Transform* mover = engine::CreateGameObject("mover")->transform();
+  auto churn = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      w->StartCoroutine(WatchOnceQuietly(anchor, mover));
+      mover->SetPosition({static_cast<float>(i % 7), 0, 0});
+      engine_->Frame(1.0 / 60);
+    }
+  };
+  churn(2000);  // every list and pool reaches its working size
+  // Large blocks are mapped on their own and counted apart from the arena.
+  auto heap = [] {
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+  };
+  const long long before = heap();
+  churn(20000);
+  EXPECT_LT(heap() - before, 64 * 1024);
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 0u);
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/physics/physics_fixture.h"
 
 namespace {
@@ -229,5 +232,278 @@ TEST_F(PhysicsEventsTest, AHandlerThatThrowsIsLoggedAndOthersStillHear) {
   EXPECT_EQ(second->events.size(), 1u);
   EXPECT_TRUE(LogContains("OnCollisionEnter2D on 'ball' failed: boom"));
 }
+
+// ---- what a trigger can meet ---------------------------------------------------------------------------
+// The trigger pass looks only among the shapes the table pairs with some trigger's layer, kept apart
+// from Box2D's and refreshed when shapes, layers, enabled bodies, the table or poses change. Each test
+// brings a pair together through one such change alone: a pass that missed it would report nothing.
+
+using StringList = std::vector<std::string>;
+
+// Layer 11 pairs with 12 alone and 12 with 11 alone; 13 pairs with neither.
+void PairElevenAndTwelveOnly(engine::Project& project) {
+  for (int other = 0; other < 32; ++other) {
+    project.SetLayersCollide(11, other, other == 12);
+    project.SetLayersCollide(12, other, other == 11);
+  }
+}
+
+struct PairingScene {
+  engine::Project* project;
+  engine::PhysicsWorld* world;
+  GameObject* zone;
+  GameObject* solid;
+};
+
+struct PairingCase {
+  const char* name;
+  int zoneLayer;
+  int solidLayer;
+  void (*meet)(PairingScene&);
+  void (*part)(PairingScene&);
+};
+
+void UseLayerMatrix(PairingScene& s, bool value) {
+  engine::PhysicsSettings settings = s.world->settings();
+  settings.triggersUseLayerMatrix = value;
+  s.world->SetSettings(settings);
+}
+
+class TriggerPairingChanges : public PhysicsEventsTest, public testing::WithParamInterface<PairingCase> {};
+
+TEST_P(TriggerPairingChanges, EnterIsReportedOnceThePairMayMeet) {
+  const PairingCase& tc = GetParam();
+  PairElevenAndTwelveOnly(engine_->mutableProject());
+  // Far off on layer 12, so a trigger on 11 always has a layer in use to pair with: the pass does not
+  // skip it, and what it finds depends on the shapes it keeps to look among.
+  GameObject* keeper = Object("keeper", {40, 40});
+  Box(keeper, {1, 1});
+  keeper->layer = 12;
+  GameObject* zone = Object("zone", {0, 0});
+  Circle(zone, 1, true);
+  zone->layer = tc.zoneLayer;
+  GameObject* solid = Object("solid", {0.5f, 0});
+  Box(solid, {1, 1});
+  solid->layer = tc.solidLayer;
+  auto* zoneLog = Log(zone);
+  auto* solidLog = Log(solid);
+  PairingScene scene{&engine_->mutableProject(), &world_, zone, solid};
+  Steps(3);
+  ASSERT_TRUE(zoneLog->events.empty());
+
+  tc.meet(scene);
+  Steps(1);
+  EXPECT_EQ(zoneLog->events, StringList{"trigger:solid"});
+  EXPECT_EQ(solidLog->events, StringList{"trigger:zone"});
+  Steps(3);
+  EXPECT_EQ(zoneLog->events.size(), 1u) << "one enter while the pair stays";
+
+  tc.part(scene);
+  Steps(1);
+  tc.meet(scene);
+  Steps(1);
+  EXPECT_EQ(zoneLog->events, (StringList{"trigger:solid", "trigger:solid"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TriggerPairingChanges,
+    testing::Values(
+        PairingCase{"ColliderMovesToAPairedLayer", 11, 13, [](PairingScene& s) { s.solid->layer = 12; },
+                    [](PairingScene& s) { s.solid->layer = 13; }},
+        PairingCase{"TriggerMovesToAPairedLayer", 13, 12, [](PairingScene& s) { s.zone->layer = 11; },
+                    [](PairingScene& s) { s.zone->layer = 13; }},
+        PairingCase{"TableLetsTheLayersCollide", 11, 13,
+                    [](PairingScene& s) { s.project->SetLayersCollide(11, 13, true); },
+                    [](PairingScene& s) { s.project->SetLayersCollide(11, 13, false); }},
+        PairingCase{"TriggersStopUsingTheTable", 11, 13, [](PairingScene& s) { UseLayerMatrix(s, false); },
+                    [](PairingScene& s) { UseLayerMatrix(s, true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReenableCase {
+  const char* name;
+  void (*set)(GameObject* body, bool on);
+  bool movedInWhileOff;  // else it was inside before, and stayed there
+};
+
+class TriggerBodyReenabled : public PhysicsEventsTest, public testing::WithParamInterface<ReenableCase> {};
+
+TEST_P(TriggerBodyReenabled, EnterIsReportedAgainWhenTheBodyComesBackInside) {
+  const ReenableCase& tc = GetParam();
+  GameObject* zone = Object("zone", {0, 0});
+  Box(zone, {2, 2}, true);
+  GameObject* body = Object("body", tc.movedInWhileOff ? Vector2{5, 0} : Vector2{0, 0});
+  Body(body, RigidbodyType2D::Kinematic);
+  Circle(body, 0.25f);
+  auto* zoneLog = Log(zone);
+  Steps(2);
+  StringList expected = tc.movedInWhileOff ? StringList{} : StringList{"trigger:body"};
+  ASSERT_EQ(zoneLog->events, expected);
+
+  tc.set(body, false);
+  if (tc.movedInWhileOff) body->transform()->SetPosition({0.2f, 0});
+  Steps(2);
+  EXPECT_EQ(zoneLog->events, expected) << "a body out of the world meets nothing";
+
+  tc.set(body, true);
+  Steps(1);
+  expected.push_back("trigger:body");
+  EXPECT_EQ(zoneLog->events, expected);
+  Steps(2);
+  EXPECT_EQ(zoneLog->events, expected);
+}
+
+void SetObjectActive(GameObject* o, bool on) {
+  o->SetActive(on);
+}
+void SetSimulated(GameObject* o, bool on) {
+  o->GetComponent<engine::Rigidbody2D>()->SetSimulated(on);
+}
+void SetBodyEnabled(GameObject* o, bool on) {
+  o->GetComponent<engine::Rigidbody2D>()->SetEnabled(on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, TriggerBodyReenabled,
+                         testing::Values(ReenableCase{"ObjectReactivatedInPlace", SetObjectActive, false},
+                                         ReenableCase{"ObjectReactivatedAfterAMove", SetObjectActive, true},
+                                         ReenableCase{"SimulatedAgainInPlace", SetSimulated, false},
+                                         ReenableCase{"SimulatedAgainAfterAMove", SetSimulated, true},
+                                         ReenableCase{"RigidbodyEnabledAgainInPlace", SetBodyEnabled, false},
+                                         ReenableCase{"RigidbodyEnabledAgainAfterAMove", SetBodyEnabled,
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Things at rest, moved by a pose write into a trigger far outside where the shapes a trigger can meet
+// were when they were last gathered.
+struct TeleportCase {
+  const char* name;
+  enum { Ball, BallsParent, BallsRigidbody, PlainCollider, Zone } what;
+  const char* met;  // what the zone meets there
+};
+
+class TriggerTeleport : public PhysicsEventsTest, public testing::WithParamInterface<TeleportCase> {};
+
+TEST_P(TriggerTeleport, RestingShapeWrittenIntoATriggerIsReported) {
+  const TeleportCase& tc = GetParam();
+  // Only layer 12 pairs with the zone's 11, so neither the zone nor the floor is among the shapes
+  // the pass keeps, and those it keeps lie along the floor; small pegs make the cells small.
+  engine::Project& project = engine_->mutableProject();
+  for (int other = 0; other < 32; ++other) project.SetLayersCollide(11, other, other == 12);
+  Floor();
+  for (int i = 0; i < 20; ++i) {
+    GameObject* peg = Object("peg", {-10.0f + static_cast<float>(i), -5});
+    Circle(peg, 0.1f);
+    peg->layer = 12;
+  }
+  GameObject* holder = Object("holder", {0, 0});
+  GameObject* ball = Object("ball", {0, 0.3f}, holder->transform());
+  Body(ball);
+  Circle(ball, 0.25f);
+  ball->layer = 12;
+  GameObject* crate = Object("crate", {3, 0.25f});
+  Box(crate, {0.5f, 0.5f});
+  crate->layer = 12;
+  const Vector2 far{-30, 25};
+  GameObject* zone = Object("zone", far);
+  Circle(zone, 1, true);
+  zone->layer = 11;
+  auto* zoneLog = Log(zone);
+  Steps(80);
+  auto* rb = ball->GetComponent<engine::Rigidbody2D>();
+  ASSERT_FALSE(rb->IsAwake());
+  ASSERT_TRUE(zoneLog->events.empty());
+
+  switch (tc.what) {
+    case TeleportCase::Ball:
+      ball->transform()->SetPosition(far);
+      break;
+    case TeleportCase::BallsParent:
+      holder->transform()->SetPosition(far - Vector2{0, ball->transform()->localPosition().y});
+      break;
+    case TeleportCase::BallsRigidbody:
+      rb->SetPosition(far);
+      break;
+    case TeleportCase::PlainCollider:
+      crate->transform()->SetPosition(far);
+      break;
+    case TeleportCase::Zone:
+      zone->transform()->SetPosition(ball->transform()->position() + Vector3{0, 0.3f, 0});
+      break;
+  }
+  Steps(1);
+  EXPECT_EQ(zoneLog->events, StringList{std::string("trigger:") + tc.met});
+  Steps(2);
+  EXPECT_EQ(zoneLog->events.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TriggerTeleport,
+    testing::Values(TeleportCase{"SleepingBall", TeleportCase::Ball, "ball"},
+                    TeleportCase{"ParentOfASleepingBall", TeleportCase::BallsParent, "ball"},
+                    TeleportCase{"SleepingBallsRigidbody", TeleportCase::BallsRigidbody, "ball"},
+                    TeleportCase{"PlainCollider", TeleportCase::PlainCollider, "crate"},
+                    TeleportCase{"ZoneOntoASleepingBall", TeleportCase::Zone, "ball"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReplaceCase {
+  const char* name;
+  enum { SolidsCollider, SolidObject, ZonesCollider } what;
+  bool onABody;      // the solid has a kinematic body, which keeps living across the change
+  bool afterItWent;  // the new one comes once the old one has been freed and a few steps have run
+  const char* newName;
+};
+
+class TriggerReplacement : public PhysicsEventsTest, public testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(TriggerReplacement, NewColliderInTheOldOnesPlaceIsReported) {
+  const ReplaceCase& tc = GetParam();
+  GameObject* zone = Object("zone", {0, 0});
+  Circle(zone, 1, true);
+  GameObject* solid = Object("solid", {0.5f, 0});
+  if (tc.onABody) Body(solid, RigidbodyType2D::Kinematic);
+  Box(solid, {1, 1});
+  auto* zoneLog = Log(zone);
+  Steps(2);
+  ASSERT_EQ(zoneLog->events, StringList{"trigger:solid"});
+
+  switch (tc.what) {
+    case ReplaceCase::SolidsCollider:
+      engine::Destroy(solid->GetComponent<engine::BoxCollider2D>());
+      break;
+    case ReplaceCase::SolidObject:
+      engine::Destroy(solid);
+      break;
+    case ReplaceCase::ZonesCollider:
+      engine::Destroy(zone->GetComponent<engine::CircleCollider2D>());
+      break;
+  }
+  if (tc.afterItWent) Steps(3);
+  switch (tc.what) {
+    case ReplaceCase::SolidsCollider:
+      Circle(solid, 0.5f);
+      break;
+    case ReplaceCase::SolidObject: {
+      GameObject* fresh = Object("fresh", {0.5f, 0});
+      if (tc.onABody) Body(fresh, RigidbodyType2D::Kinematic);
+      Circle(fresh, 0.5f);
+      break;
+    }
+    case ReplaceCase::ZonesCollider:
+      Box(zone, {2, 2}, true);
+      break;
+  }
+  Steps(3);
+  EXPECT_EQ(zoneLog->events, (StringList{"trigger:solid", std::string("trigger:") + tc.newName}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, TriggerReplacement,
+    testing::Values(ReplaceCase{"ColliderAtOnce", ReplaceCase::SolidsCollider, false, false, "solid"},
+                    ReplaceCase{"ColliderAfterItWent", ReplaceCase::SolidsCollider, false, true, "solid"},
+                    ReplaceCase{"BodysColliderAfterItWent", ReplaceCase::SolidsCollider, true, true, "solid"},
+                    ReplaceCase{"ObjectAtOnce", ReplaceCase::SolidObject, false, false, "fresh"},
+                    ReplaceCase{"ObjectAfterItWent", ReplaceCase::SolidObject, false, true, "fresh"},
+                    ReplaceCase{"BodyObjectAfterItWent", ReplaceCase::SolidObject, true, true, "fresh"},
+                    ReplaceCase{"TriggerAfterItWent", ReplaceCase::ZonesCollider, false, true, "solid"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
