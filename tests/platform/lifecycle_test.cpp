@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/engine_fixture.h"
 
 using engine::GameObject;
@@ -66,6 +68,51 @@ TEST_F(LifecycleTest, DeactivationCallsOnDisableAndReactivationOnEnableWithoutSe
   Probe::Calls().clear();
   engine_->Frame(1.0 / 60);
   EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"p.Start", "p.Update", "p.LateUpdate"}));
+}
+
+// A component that cannot start is not kept waiting in a list looked at every frame: whichever way it
+// becomes able to, its Start still comes once, in the frame after, before its first Update.
+TEST_F(LifecycleTest, StartWaitsUntilTheComponentCanRunAndComesOnce) {
+  struct Way {
+    const char* what;
+    void (*hold)(GameObject*, Probe*);
+    void (*release)(GameObject*, Probe*);
+  };
+  const Way ways[] = {
+      {"disabled, then enabled", [](GameObject*, Probe* p) { p->SetEnabled(false); },
+       [](GameObject*, Probe* p) { p->SetEnabled(true); }},
+      {"object inactive, then active", [](GameObject* o, Probe*) { o->SetActive(false); },
+       [](GameObject* o, Probe*) { o->SetActive(true); }},
+      {"parent inactive, then active",
+       [](GameObject* o, Probe*) { o->transform()->parent()->gameObject()->SetActive(false); },
+       [](GameObject* o, Probe*) { o->transform()->parent()->gameObject()->SetActive(true); }},
+      {"enabled and disabled again between frames, then enabled",
+       [](GameObject*, Probe* p) {
+         p->SetEnabled(false);
+         p->SetEnabled(true);
+         p->SetEnabled(false);
+       },
+       [](GameObject*, Probe* p) { p->SetEnabled(true); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    GameObject* parent = engine::CreateGameObject("parent");
+    GameObject* o = engine::CreateGameObject("p", parent->transform());
+    auto* p = o->AddComponent<Probe>();
+    p->label = "p";
+    way.hold(o, p);
+    for (int i = 0; i < 3; ++i) engine_->Frame(0.001);
+    Probe::Calls().clear();
+    way.release(o, p);
+    engine_->Frame(0.001);
+    engine_->Frame(0.001);
+    const std::vector<std::string>& calls = Probe::Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "p.Start"), 1);
+    const auto start = std::find(calls.begin(), calls.end(), "p.Start");
+    EXPECT_LT(start - calls.begin(), std::find(calls.begin(), calls.end(), "p.Update") - calls.begin());
+    engine::Destroy(parent);
+    engine_->Frame(0.001);
+  }
 }
 
 TEST_F(LifecycleTest, InactiveParentDelaysAwakeOfChildren) {
