@@ -37,6 +37,7 @@ CoroutineHandle Component::StartCoroutine(Coroutine coroutine) {
     Log::Error("Coroutine couldn't be started because the game object '" + name() + "' is inactive");
     return {};
   }
+  scheduled_ = true;
   return Engine::Current().scheduler().Start(this, std::move(coroutine));
 }
 
@@ -55,11 +56,13 @@ void Component::InvokeRepeating(std::string_view method, float first, float inte
     return;
   }
   // The call is owned by this component's scheduler records and freed with it.
+  scheduled_ = true;
   Engine::Current().scheduler().Invoke(this, std::string(method), [this, m] { m->call(this, Argument{}); },
                                        first, interval);
 }
 
 void Component::InvokeCall(std::string name, std::function<void()> call, float delay, float interval) {
+  scheduled_ = true;
   Engine::Current().scheduler().Invoke(this, std::move(name), std::move(call), delay, interval);
 }
 

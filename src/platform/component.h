@@ -76,6 +76,7 @@ class Component : public Object {
   bool started_ = false;
   bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
   bool startQueued_ = false;     // in the engine's list of components whose Start is due
+  bool scheduled_ = false;       // has ever started a coroutine or a delayed call: it may own records
   bool destroyRequested_ = false;
   bool registered_ = false;   // in the engine's run list
   size_t runIndex_ = 0;       // its place there while registered

@@ -224,7 +224,8 @@ void Engine::QueueStart(Component* c) {
 }
 
 void Engine::Unregister(Component* c) {
-  scheduler_.ForgetOwner(c);
+  // Most components never schedule anything; the scheduler's lists are walked only for those that did.
+  if (c->scheduled_) scheduler_.ForgetOwner(c);
   if (!c->registered_) return;
   c->registered_ = false;
   if (c->runIndex_ < runList_.size() && runList_[c->runIndex_] == c) runList_[c->runIndex_] = nullptr;
@@ -285,7 +286,7 @@ void Engine::RefreshActivation(GameObject* root) {
         CallAwakeAndOnEnable(c);
       } else {
         CallOnDisable(c);
-        scheduler_.StopAll(c);
+        if (c->scheduled_) scheduler_.StopAll(c);
       }
     }
   }

@@ -303,7 +303,10 @@ void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
 
 PhysicsWorldImpl::ColliderWork PhysicsWorldImpl::WorkAfterPoseWrite(const Collider2D& c) const {
   if (c.world_ != this) return ColliderWork::None;
-  if (RigidbodyFor(c) != c.rigidbody_) return ColliderWork::Rebind;
+  // A body on the collider's own object stays the nearest one whatever is written (a walker's every
+  // move); only a collider below its body has to look up the hierarchy again.
+  const bool ownBody = c.rigidbody_ && c.rigidbody_->gameObject() == c.gameObject();
+  if (!ownBody && RigidbodyFor(c) != c.rigidbody_) return ColliderWork::Rebind;
   if (!ShapeFrame::Of(*c.transform(), BodyOwner(c)).Near(FrameFromPlacement(c.placement_)))
     return ColliderWork::Rebuild;
   return ColliderWork::None;
