@@ -108,6 +108,7 @@ struct CoroutineRoot {
   std::coroutine_handle<> current;  // innermost running child, the one to resume
   WaitFor wait;
   uint64_t id = 0;
+  size_t slot = 0;  // index in the scheduler's list
   bool running = false;
   bool finished = false;
   bool stopped = false;

@@ -111,6 +111,7 @@ void SetWait(Coroutine::Handle h, WaitFor wait) {
   if (wait.kind == WaitFor::Kind::GameSeconds) wait.until += s.gameTime();
   if (wait.kind == WaitFor::Kind::RealSeconds) wait.until += s.realTime();
   root->wait = std::move(wait);
+  s.NoteWait(*root);
 }
 
 WaitFor Wait(WaitFor::Kind kind, double seconds, std::function<bool()> condition) {
@@ -188,7 +189,9 @@ CoroutineHandle Scheduler::Start(Component* owner, Coroutine coroutine) {
   root->bottom.promise().root = root.get();
   CoroutineRoot* r = root.get();
   uint64_t id = r->id;  // a coroutine that ends in its first step is swept below, record and all
+  r->slot = roots_.size();
   roots_.push_back(std::move(root));
+  kinds_.push_back(WaitFor::Kind::None);
   // The first step runs at once, up to the first wait.
   Resume(*r);
   if (passDepth_ == 0) Sweep();
@@ -198,6 +201,7 @@ CoroutineHandle Scheduler::Start(Component* owner, Coroutine coroutine) {
 void Scheduler::Resume(CoroutineRoot& root) {
   if (root.stopped || root.finished || !root.current) return;
   root.wait = WaitFor{};
+  NoteWait(root);
   root.running = true;
   ++passDepth_;
   root.current.resume();
@@ -275,13 +279,17 @@ bool Scheduler::IsWatchingPose(uint64_t id, uint64_t serial) const {
 void Scheduler::WakePoseWatch(uint64_t id, uint64_t serial) {
   // The wait keeps its number: woken during the end-of-frame pass, a coroutine still to come in it
   // goes on in this pass, as one that looked every frame would have seen the change there.
-  if (IsWatchingPose(id, serial)) Find(id)->wait.kind = WaitFor::Kind::EndOfFrame;
+  if (!IsWatchingPose(id, serial)) return;
+  CoroutineRoot* r = Find(id);
+  r->wait.kind = WaitFor::Kind::EndOfFrame;
+  NoteWait(*r);
 }
 
 void Scheduler::WakePoseWatch(uint64_t id) {
   CoroutineRoot* r = Find(id);
-  if (r && !r->stopped && !r->finished && r->wait.kind == WaitFor::Kind::PoseChange)
-    r->wait.kind = WaitFor::Kind::EndOfFrame;
+  if (!r || r->stopped || r->finished || r->wait.kind != WaitFor::Kind::PoseChange) return;
+  r->wait.kind = WaitFor::Kind::EndOfFrame;
+  NoteWait(*r);
 }
 
 void Scheduler::Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
@@ -395,6 +403,9 @@ void Scheduler::RunDelayedCallsAndWaits() {
   // Then coroutines, in order of start; those started during this pass wait for the next frame.
   size_t n = roots_.size();
   for (size_t i = 0; i < n; ++i) {
+    // Most records wait for the end of the frame or for a pose: they are not even looked at here.
+    const WaitFor::Kind k = kinds_[i];
+    if (k == WaitFor::Kind::None || k == WaitFor::Kind::EndOfFrame || k == WaitFor::Kind::PoseChange) continue;
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && Ready(r.wait)) Resume(r);
     if (r.wait.failed) {
@@ -411,6 +422,7 @@ void Scheduler::RunEndOfFrame() {
   uint64_t limit = serial_;
   size_t n = roots_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (kinds_[i] != WaitFor::Kind::EndOfFrame) continue;
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && r.wait.kind == WaitFor::Kind::EndOfFrame && r.wait.serial <= limit)
       Resume(r);
@@ -428,6 +440,11 @@ void Scheduler::Sweep() {
     if (r->bottom) r->bottom.destroy();
     return true;
   });
+  kinds_.resize(roots_.size());
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    roots_[i]->slot = i;
+    kinds_[i] = roots_[i]->wait.kind;
+  }
   std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
   // Joins whose waiter or awaited coroutine has gone; the rest are still waiting.
   std::erase_if(joins_, [this](const JoinWait& j) { return !IsRunning(j.waiter) || !IsRunning(j.awaited); });

@@ -56,6 +56,9 @@ class Scheduler {
   void RunDelayedCallsAndWaits();  // phase 5
   void RunEndOfFrame();            // phase 8, first half
 
+  // The root's wait was written: the passes read its kind from a list of their own.
+  void NoteWait(const CoroutineRoot& root) { kinds_[root.slot] = root.wait.kind; }
+
   int64_t frame() const { return frame_; }
   double gameTime() const { return gameTime_; }
   double realTime() const { return realTime_; }
@@ -92,6 +95,9 @@ class Scheduler {
   bool sweepDue_ = false;  // a coroutine ended or a call was cancelled since the last sweep
 
   std::vector<std::unique_ptr<CoroutineRoot>> roots_;
+  // Each record's wait kind, side by side, so a pass skips records it has nothing for without
+  // reading them (a level's lines sleep on poses by the thousand).
+  std::vector<WaitFor::Kind> kinds_;
   std::vector<std::unique_ptr<DelayedCall>> calls_;
   std::vector<DelayedCall*> dueScratch_;
   std::vector<JoinWait> joins_;
