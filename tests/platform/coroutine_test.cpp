@@ -878,7 +878,7 @@ TEST_F(CoroutineTest, PruningAStillAnchorsWatchesKeepsEveryLiveWatcher) {
   EXPECT_TRUE(Only("once").empty());
 }
 
-Coroutine WatchOnceQuietly(engine::Ref<Transform> a, engine::Ref<Transform> b) {
+[[maybe_unused]] Coroutine WatchOnceQuietly(engine::Ref<Transform> a, engine::Ref<Transform> b) {
   co_await engine::WaitForPoseChange(a.Get(), b.Get());
 }
 
