@@ -161,6 +161,7 @@ struct WaitForEndOfFrame {
 // Waits until the pose of one of the transforms, or of one of their ancestors, is written (by code
 // or by a physics body), then goes on at the end of that frame. A coroutine that follows other
 // objects sleeps through the frames in which they hold still instead of being resumed in each.
+// Null transforms are ignored; with none to watch, only CoroutineHandle::Wake ends the wait.
 struct WaitForPoseChange {
   // Separate members rather than an array: GCC cannot keep an awaiter holding an array in a frame.
   explicit WaitForPoseChange(const Transform* a, const Transform* b = nullptr, const Transform* c = nullptr)

@@ -36,7 +36,9 @@ void Line::LineManager(LineState state_) {
       DeActivateLine();
       break;
     case LineState::Activate:
-      // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown.
+      // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown. A
+      // tracker already running would only draw the same segment again beside the new one.
+      StopCoroutine(tracking_);
       if (gameObject()->activeInHierarchy()) tracking_ = StartCoroutine(ActivateLine());
       break;
     case LineState::None:
