@@ -56,9 +56,8 @@ void Component::InvokeRepeating(std::string_view method, float first, float inte
     return;
   }
   // The call is owned by this component's scheduler records and freed with it.
-  scheduled_ = true;
-  Engine::Current().scheduler().Invoke(this, std::string(method), [this, m] { m->call(this, Argument{}); },
-                                       first, interval);
+  auto call = [this, m] { m->call(this, Argument{}); };
+  InvokeCall(std::string(method), std::move(call), first, interval);
 }
 
 void Component::InvokeCall(std::string name, std::function<void()> call, float delay, float interval) {

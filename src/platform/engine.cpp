@@ -146,25 +146,30 @@ void Engine::ForEachRunnable(HookList list, Fn&& fn) {
 
 void Engine::RunStarts() {
   if (startScratch_.empty()) return;
-  // Starts may add components; those wait for the next call.
+  // Starts may add components; those wait for the next call, whatever their state by then.
   // One that cannot start now (disabled, or its object inactive) leaves the list: its next OnEnable
   // puts it back, so inactive objects are not looked at every frame.
-  size_t n = startScratch_.size();
+  auto canStart = [](const Component* c) {
+    return c->awoken_ && c->enabled_ && c->gameObject_->activeInHierarchy_;
+  };
+  const size_t n = startScratch_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = startScratch_[i];
-    if (!c || c->started_) continue;
-    if (!c->awoken_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
+    if (!c || c->started_ || !canStart(c)) continue;
     c->started_ = true;
     CallHook(c, &Component::Start, "Start");
   }
-  std::erase_if(startScratch_, [n, this](Component*& c) {
-    const size_t i = static_cast<size_t>(&c - startScratch_.data());
-    if (!c) return true;
-    const bool due =
-        !c->started_ && (i >= n || (c->awoken_ && c->enabled_ && c->gameObject_->activeInHierarchy_));
-    if (!due) c->startQueued_ = false;
-    return !due;
-  });
+  size_t kept = 0;
+  for (size_t i = 0; i < startScratch_.size(); ++i) {
+    Component* c = startScratch_[i];
+    if (!c) continue;
+    if (!c->started_ && (i >= n || canStart(c))) {
+      startScratch_[kept++] = c;
+    } else {
+      c->startQueued_ = false;
+    }
+  }
+  startScratch_.resize(kept);
 }
 
 void Engine::CallHook(Component* c, void (Component::*hook)(), const char* name) {

@@ -225,13 +225,10 @@ void Scheduler::WakeJoined(uint64_t ended) {
     woken.push_back(j);
     return true;
   });
-  for (const JoinWait& j : woken)
-    for (size_t i = 0; i < roots_.size(); ++i) {
-      CoroutineRoot& r = *roots_[i];
-      if (r.id != j.waiter) continue;
-      if (!r.stopped && !r.finished && !r.running && r.wait.serial == j.serial) Resume(r);
-      break;
-    }
+  for (const JoinWait& j : woken) {
+    CoroutineRoot* r = Find(j.waiter);
+    if (r && !r->stopped && !r->finished && !r->running && r->wait.serial == j.serial) Resume(*r);
+  }
 }
 
 // Records were marked ended: swept now, or by the pass that is running once it is done.
@@ -270,26 +267,30 @@ bool Scheduler::IsRunning(uint64_t id) const {
   return r && !r->stopped && !r->finished;
 }
 
+CoroutineRoot* Scheduler::PoseWaiter(uint64_t id) const {
+  CoroutineRoot* r = Find(id);
+  return r && !r->stopped && !r->finished && r->wait.kind == WaitFor::Kind::PoseChange ? r : nullptr;
+}
+
 bool Scheduler::IsWatchingPose(uint64_t id, uint64_t serial) const {
-  const CoroutineRoot* r = Find(id);
-  return r && !r->stopped && !r->finished && r->wait.kind == WaitFor::Kind::PoseChange &&
-         r->wait.serial == serial;
+  const CoroutineRoot* r = PoseWaiter(id);
+  return r && r->wait.serial == serial;
+}
+
+void Scheduler::EndPoseWait(CoroutineRoot& root) {
+  // The wait keeps its number: woken during the end-of-frame pass, a coroutine still to come in it
+  // goes on in this pass, as one that looked every frame would have seen the change there.
+  root.wait.kind = WaitFor::Kind::EndOfFrame;
+  NoteWait(root);
 }
 
 void Scheduler::WakePoseWatch(uint64_t id, uint64_t serial) {
-  // The wait keeps its number: woken during the end-of-frame pass, a coroutine still to come in it
-  // goes on in this pass, as one that looked every frame would have seen the change there.
-  if (!IsWatchingPose(id, serial)) return;
-  CoroutineRoot* r = Find(id);
-  r->wait.kind = WaitFor::Kind::EndOfFrame;
-  NoteWait(*r);
+  CoroutineRoot* r = PoseWaiter(id);
+  if (r && r->wait.serial == serial) EndPoseWait(*r);
 }
 
 void Scheduler::WakePoseWatch(uint64_t id) {
-  CoroutineRoot* r = Find(id);
-  if (!r || r->stopped || r->finished || r->wait.kind != WaitFor::Kind::PoseChange) return;
-  r->wait.kind = WaitFor::Kind::EndOfFrame;
-  NoteWait(*r);
+  if (CoroutineRoot* r = PoseWaiter(id)) EndPoseWait(*r);
 }
 
 void Scheduler::Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
@@ -405,7 +406,8 @@ void Scheduler::RunDelayedCallsAndWaits() {
   for (size_t i = 0; i < n; ++i) {
     // Most records wait for the end of the frame or for a pose: they are not even looked at here.
     const WaitFor::Kind k = kinds_[i];
-    if (k == WaitFor::Kind::None || k == WaitFor::Kind::EndOfFrame || k == WaitFor::Kind::PoseChange) continue;
+    if (k == WaitFor::Kind::None || k == WaitFor::Kind::EndOfFrame || k == WaitFor::Kind::PoseChange)
+      continue;
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && Ready(r.wait)) Resume(r);
     if (r.wait.failed) {
@@ -433,18 +435,29 @@ void Scheduler::RunEndOfFrame() {
 
 void Scheduler::Sweep() {
   // Most frames nothing ends: the lists are walked only when something did.
-  if (!sweepDue_) return;
+  if (!sweepDue_ || sweeping_) return;
+  sweeping_ = true;
   sweepDue_ = false;
-  std::erase_if(roots_, [](std::unique_ptr<CoroutineRoot>& r) {
-    if (r->running || !(r->stopped || r->finished)) return false;
-    if (r->bottom) r->bottom.destroy();
-    return true;
-  });
-  kinds_.resize(roots_.size());
+  // One walk: ended records are freed, the others close up, their kinds and slots with them. A frame's
+  // locals may stop other coroutines as they are destroyed; those are swept by the next call.
+  size_t kept = 0;
   for (size_t i = 0; i < roots_.size(); ++i) {
-    roots_[i]->slot = i;
-    kinds_[i] = roots_[i]->wait.kind;
+    std::unique_ptr<CoroutineRoot>& r = roots_[i];
+    if (!r->running && (r->stopped || r->finished)) {
+      if (r->bottom) r->bottom.destroy();
+      r.reset();
+      continue;
+    }
+    r->slot = kept;
+    if (kept != i) {
+      kinds_[kept] = kinds_[i];
+      roots_[kept] = std::move(r);
+    }
+    ++kept;
   }
+  roots_.resize(kept);
+  kinds_.resize(kept);
+  sweeping_ = false;
   std::erase_if(calls_, [](const std::unique_ptr<DelayedCall>& c) { return c->cancelled; });
   // Joins whose waiter or awaited coroutine has gone; the rest are still waiting.
   std::erase_if(joins_, [this](const JoinWait& j) { return !IsRunning(j.waiter) || !IsRunning(j.awaited); });

@@ -88,11 +88,15 @@ class Scheduler {
   bool Ready(WaitFor& w) const;
   // Records are kept in order of start, which is the order of their ids.
   CoroutineRoot* Find(uint64_t id) const;
+  // The record of coroutine `id` while it sleeps in a pose wait, else null.
+  CoroutineRoot* PoseWaiter(uint64_t id) const;
+  void EndPoseWait(CoroutineRoot& root);
   void Resume(CoroutineRoot& root);
   void WakeJoined(uint64_t ended);
   void Sweep();
   void SweepSoon();
   bool sweepDue_ = false;  // a coroutine ended or a call was cancelled since the last sweep
+  bool sweeping_ = false;  // a sweep is under way (freeing a frame may end other coroutines)
 
   std::vector<std::unique_ptr<CoroutineRoot>> roots_;
   // Each record's wait kind, side by side, so a pass skips records it has nothing for without

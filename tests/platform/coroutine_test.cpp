@@ -462,6 +462,39 @@ TEST_F(CoroutineTest, StopAllCoroutinesFromInsideACoroutine) {
   EXPECT_EQ(engine_->scheduler().CoroutineCount(), 1u);
 }
 
+// Its destructor stops another coroutine, as a frame's locals may while the frame is freed.
+struct StopsOnFree {
+  Probe* owner;
+  engine::CoroutineHandle other;
+  ~StopsOnFree() {
+    Note("stops-on-free.freed");
+    owner->StopCoroutine(other);
+  }
+};
+
+Coroutine HoldsAStopper(Probe* owner, engine::CoroutineHandle other) {
+  StopsOnFree local{owner, other};
+  for (;;) co_await engine::NextFrame();
+}
+
+// The frame is freed while the scheduler clears out ended records: the coroutine it stops must end
+// too, without that clean-up being started again in the middle of itself.
+TEST_F(CoroutineTest, AFrameThatStopsAnotherAsItIsFreedLeavesTheListsWhole) {
+  Probe* p = MakeProbe("p");
+  for (int i = 0; i < 20; ++i) p->StartCoroutine(Ticker("pad" + std::to_string(i)));
+  engine::CoroutineHandle victim = p->StartCoroutine(Ticker("v"));
+  engine::CoroutineHandle holder = p->StartCoroutine(HoldsAStopper(p, victim));
+  for (int i = 0; i < 20; ++i) p->StartCoroutine(Ticker("tail" + std::to_string(i)));
+  Frames(1);
+  Probe::Calls().clear();
+  p->StopCoroutine(holder);
+  Frames(2);
+  EXPECT_EQ(Only("stops-on-free"), (Calls{"stops-on-free.freed"}));
+  EXPECT_EQ(Only("v."), (Calls{"v.freed"}));
+  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 40u);
+  EXPECT_EQ(Only("tail19."), (Calls{"tail19.2", "tail19.3"}));
+}
+
 struct DestroyCase {
   const char* label;
   enum { Component, Object, Parent } what;

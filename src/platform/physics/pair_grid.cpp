@@ -5,7 +5,6 @@
 namespace engine {
 
 namespace {
-constexpr int kMaxCells = 1 << 16;
 constexpr int kBigSpan = 64;      // cells a box may cover before every query looks at it instead
 constexpr size_t kCellRoom = 16;  // spare places per cell, so walkers changing cells do not allocate
 }  // namespace
@@ -16,7 +15,8 @@ void PairGrid::Build(std::span<const b2AABB> boxes) {
   stamps_.assign(boxes_.size(), 0u);
   stamp_ = 0;
   big_.clear();
-  cells_.clear();
+  // The cells keep their room: shapes come and go during play, and each change builds the grid anew.
+  for (std::vector<uint32_t>& c : cells_) c.clear();
   if (boxes_.empty()) {
     cols_ = rows_ = 1;
     cells_.resize(1);
@@ -32,11 +32,13 @@ void PairGrid::Build(std::span<const b2AABB> boxes) {
   }
   float cell = std::max(2.0f * static_cast<float>(extent / static_cast<double>(boxes_.size())), 1e-3f);
   const b2Vec2 span = all.upperBound - all.lowerBound;
-  auto count = [&](float along) { return std::max(1, static_cast<int>(std::ceil(along / cell))); };
-  const double cells = static_cast<double>(count(span.x)) * count(span.y);
-  if (cells > kMaxCells) cell *= static_cast<float>(std::sqrt(cells / kMaxCells)) * 1.01f;
-  cols_ = count(span.x);
-  rows_ = count(span.y);
+  // Counted in double: a box far out (or not finite) would overflow an int. A side already down to one
+  // cell leaves the whole cut to the other (a ball fallen far below a narrow level), hence the loop.
+  auto count = [&](float along) { return std::max(1.0, std::ceil(static_cast<double>(along) / cell)); };
+  for (double n = count(span.x) * count(span.y); n > kMaxCells; n = count(span.x) * count(span.y))
+    cell = static_cast<float>(cell * std::sqrt(n / kMaxCells) * 1.01);
+  cols_ = static_cast<int>(count(span.x));
+  rows_ = static_cast<int>(count(span.y));
   origin_ = all.lowerBound;
   invCell_ = 1.0f / cell;
   cells_.resize(static_cast<size_t>(cols_) * static_cast<size_t>(rows_));

@@ -18,12 +18,15 @@ namespace engine {
 // its border cells, which keeps every answer right and only costs speed.
 class PairGrid {
  public:
+  static constexpr int kMaxCells = 1 << 16;  // cells at most, however far apart the boxes are
+
   // Forgets everything and takes these boxes (index i is boxes[i]), sizing the cells to them.
   void Build(std::span<const b2AABB> boxes);
   // Box i now covers `box`.
   void Move(uint32_t i, const b2AABB& box);
   const b2AABB& box(uint32_t i) const { return boxes_[i]; }
   size_t size() const { return boxes_.size(); }
+  size_t cellCount() const { return cells_.size(); }
 
   // Calls visit(i) once for each box i whose box overlaps `query`.
   template <class Visit>

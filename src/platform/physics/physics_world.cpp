@@ -521,7 +521,6 @@ void PhysicsWorldImpl::Unbind(Collider2D& c) {
 void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
-  if (c.isTrigger_) triggerFixturesDirty_ = true;
   pairGridDirty_ = true;
 }
 
@@ -530,7 +529,6 @@ void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
   ShapeContext ctx(c, frame);
   c.BuildShapes(ctx);
   c.placement_ = PlacementOf(frame);
-  if (c.isTrigger_) triggerFixturesDirty_ = true;
   pairGridDirty_ = true;
 }
 
@@ -545,7 +543,6 @@ void PhysicsWorldImpl::ApplyTrigger(Collider2D& c) {
   if (c.world_ != this || Refuse("changing a trigger")) return;
   if (c.isTrigger_ && c.triggerIndex_ == kNotListed) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
   if (!c.isTrigger_) RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
-  triggerFixturesDirty_ = true;
   // Triggers carry no mass, so the body's centre may move: rebuild rather than flip the flag.
   Rebuild(c);
 }
@@ -865,7 +862,9 @@ void PhysicsWorldImpl::TriggerPass() {
   overlaps_.clear();
   bool matrix = settings_.triggersUseLayerMatrix && project_;
   const bool rebuilt = RefreshPairGrid(matrix);
-  if (triggerFixturesDirty_ || rebuilt || layersInUse_ != triggerLayersInUse_) {
+  // Every change of a trigger's fixtures also changes the shapes the grid holds, so a rebuilt grid
+  // stands for it too.
+  if (rebuilt || layersInUse_ != triggerLayersInUse_) {
     // A trigger whose layer the table pairs with no layer in use can never report; a level's
     // connection lines are most of its triggers, and they are left out of the list.
     triggerFixtures_.clear();
@@ -876,13 +875,10 @@ void PhysicsWorldImpl::TriggerPass() {
       triggerFixtures_.insert(triggerFixtures_.end(), c->fixtures_.begin(), c->fixtures_.end());
     }
     triggerLayersInUse_ = layersInUse_;
-    if (triggerFixturesDirty_) {
-      // Room for a few pairs per trigger up front: walkers crossing a structure reach new highs of
-      // overlaps now and then, and each would otherwise grow the lists in the middle of play.
-      overlaps_.reserve(4 * all);
-      previousOverlaps_.reserve(4 * all);
-    }
-    triggerFixturesDirty_ = false;
+    // Room for a few pairs per trigger up front: walkers crossing a structure reach new highs of
+    // overlaps now and then, and each would otherwise grow the lists in the middle of play.
+    overlaps_.reserve(4 * all);
+    previousOverlaps_.reserve(4 * all);
   }
   for (b2Fixture* f : triggerFixtures_) {
     b2Body* body = f->GetBody();

@@ -181,8 +181,8 @@ class PhysicsWorldImpl final : public b2ContactListener,
   uint32_t layersInUse_ = 0;  // a bit per layer some collider is on, as of this step's layer poll
   void RemoveColliderSlot(Collider2D& c);
   std::vector<Collider2D*> triggers_;
-  // The fixtures of the triggers that can report, rebuilt when triggers, layers or the layers in use
-  // change: the overlap pass walks only these.
+  // The fixtures of the triggers that can report, rebuilt with the grid below or when the layers in
+  // use change: the overlap pass walks only these.
   std::vector<b2Fixture*> triggerFixtures_;
   uint32_t triggerLayersInUse_ = 0;  // layersInUse_ when that list was made
   // What a trigger can meet, in a grid of its own: a level's connection lines, most of its shapes,
@@ -198,7 +198,6 @@ class PhysicsWorldImpl final : public b2ContactListener,
   bool RefreshPairGrid(bool matrix);
   std::vector<ObjectId> refitColliders_;  // edge colliders rewritten since the last re-fit
   std::vector<b2Body*> refitScratch_;
-  bool triggerFixturesDirty_ = false;
   std::vector<DistanceJoint2D*> joints_;
   std::vector<DistanceJoint2D*> pendingJoints_;
   std::vector<Rigidbody2D*> movers_;

@@ -91,5 +91,42 @@ TEST(PairGridTest, DegenerateInputsAnswerAndNeverFail) {
     EXPECT_EQ(Found(wide, q), Expected(spread, q));
 }
 
+// Boxes far apart, or not finite, when the grid is built: it stays within its cell budget (a ball
+// fallen far below a narrow level once made a quarter of a million cells, two specks a million units
+// apart eight million) and still answers as a plain scan.
+TEST(PairGridTest, FarApartOrNotFiniteBoxesKeepTheGridSmallAndAnswerExactly) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<b2AABB> level;
+  for (int i = 0; i < 100; ++i)
+    level.push_back(Box(static_cast<float>(i % 10), static_cast<float>(i / 10), 0.5f, 0.5f));
+  auto with = [&](std::vector<b2AABB> extra) {
+    std::vector<b2AABB> boxes = level;
+    boxes.insert(boxes.end(), extra.begin(), extra.end());
+    return boxes;
+  };
+  b2AABB everywhere;
+  everywhere.lowerBound.Set(-inf, -inf);
+  everywhere.upperBound.Set(inf, inf);
+  const struct {
+    const char* name;
+    std::vector<b2AABB> boxes;
+  } layouts[] = {
+      {"a ball fallen far below", with({Box(5, -1e7f, 0.5f, 0.5f)})},
+      {"two specks far apart", {Box(0, 0, 0, 0), Box(1e6f, 0, 0, 0)}},
+      {"boxes at the ends of the float range", with({Box(-3e38f, 0, 1, 1), Box(3e38f, 0, 1, 1)})},
+      {"a box without bounds", with({everywhere})},
+      {"a box with NaN corners", with({Box(nan, nan, 1, 1)})},
+  };
+  const b2AABB queries[] = {Box(2.2f, 3.1f, 0.4f, 0.4f), Box(-1, -1, 20, 20), Box(5, -1e7f, 1, 1),
+                            Box(1e6f, -0.5f, 1, 1),      Box(3e38f, 0, 1, 1), Box(-5e5f, -5e5f, 1e6f, 1e6f)};
+  for (const auto& layout : layouts) {
+    PairGrid grid;
+    grid.Build(layout.boxes);
+    EXPECT_LE(grid.cellCount(), static_cast<size_t>(PairGrid::kMaxCells)) << layout.name;
+    for (const b2AABB& q : queries) EXPECT_EQ(Found(grid, q), Expected(layout.boxes, q)) << layout.name;
+  }
+}
+
 }  // namespace
 }  // namespace engine
