@@ -269,12 +269,15 @@ J LineTemplate() {
   return TemplateFile(LineObj("line", nullptr, Vec(1, 0), {{"lineState", "DeActivate"}}));
 }
 
-// The drag anchor: kinematic, so it passes through scenery and never pushes the structure.
+// The drag anchor: a solid body on a layer of its own that meets only the scenery ("Wall"), so
+// cliffs and ground hold it back (the held ball turns ghostly and is dropped outside them) while it
+// never pushes the structure or the walkers.
 J DraggerTemplate() {
   Obj o("Dragger", "dragger");
-  o.Layer("Ignore Raycast").Inactive();
-  o.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}, {"gravityScale", 0}}, "dragger.rb");
-  o.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}});
+  o.Layer("DragAnchor").Inactive();
+  o.Comp("Rigidbody2D", {{"bodyType", "Dynamic"}, {"gravityScale", 0}, {"freezeRotation", true}},
+         "dragger.rb");
+  o.Comp("CircleCollider2D", {{"radius", 0.1}});
   o.Comp("SpriteRenderer",
          {{"sprite", "drag_marker"}, {"sortingOrder", kMarker}, {"color", Rgba(1, 1, 1, 0.85f)}},
          "dragger.sprite");

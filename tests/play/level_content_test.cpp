@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/game_components.h"
+#include "platform/input.h"
 #include "platform/physics/physics.h"
 #include "play/game_types.h"
 #include "support/store_fixture.h"
@@ -89,7 +90,8 @@ TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
     Frames(2);
     std::vector<LineManager*> structure;
     for (GameObject* o : Objects())
-      if (auto* p = o->GetComponent<Point>(); p && p->pointState == PS::FixedJoint) structure.push_back(p->lineManager.Get());
+      if (auto* p = o->GetComponent<Point>(); p && p->pointState == PS::FixedJoint)
+        structure.push_back(p->lineManager.Get());
     ASSERT_GE(structure.size(), 3u);
     for (LineManager* lm : structure) {
       ASSERT_NE(lm, nullptr);
@@ -100,14 +102,16 @@ TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
         engine::DistanceJoint2D* joint = lm->distanceJoint[i].Get();
         ASSERT_TRUE(line && joint && line->endPos && joint->connectedBody()) << name << " connection " << i;
         GameObject* other = line->endPos->gameObject();
-        EXPECT_EQ(joint->connectedBody()->gameObject(), other) << name << ": joint " << i << " and line " << i << " end apart";
+        EXPECT_EQ(joint->connectedBody()->gameObject(), other)
+            << name << ": joint " << i << " and line " << i << " end apart";
         EXPECT_EQ(line->startPos.Get(), lm->transform());
         auto* otherLm = other->GetComponent<LineManager>();
         ASSERT_NE(otherLm, nullptr);
         // The neighbour holds this joint and this line at the same place of its two lists.
         auto at = std::find_if(otherLm->otherDistanceJoint.begin(), otherLm->otherDistanceJoint.end(),
                                [&](const auto& r) { return r.Get() == joint; });
-        ASSERT_NE(at, otherLm->otherDistanceJoint.end()) << name << ": joint " << i << " unknown to its neighbour";
+        ASSERT_NE(at, otherLm->otherDistanceJoint.end())
+            << name << ": joint " << i << " unknown to its neighbour";
         size_t k = static_cast<size_t>(at - otherLm->otherDistanceJoint.begin());
         ASSERT_LT(k, otherLm->otherLine.size());
         EXPECT_EQ(otherLm->otherLine[k].Get(), line);
@@ -115,7 +119,8 @@ TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
       for (const auto& neighbour : lm->allPath) {
         ASSERT_TRUE(neighbour);
         const auto& back = neighbour->lineManager->allPath;
-        EXPECT_TRUE(std::any_of(back.begin(), back.end(), [&](const auto& r) { return r.Get() == lm->point.Get(); }))
+        EXPECT_TRUE(
+            std::any_of(back.begin(), back.end(), [&](const auto& r) { return r.Get() == lm->point.Get(); }))
             << name << " is not a neighbour of its neighbour";
       }
     }
@@ -152,9 +157,59 @@ TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
     // A level the starting structure already wins would not need a single ball.
     for (GameObject* s : starts) {
       engine::Vector3 d = s->transform()->position() - ends[0]->transform()->position();
-      EXPECT_GT(std::hypot(d.x, d.y), s->GetComponent<LineManager>()->lineRange) << "the end point is in reach at the start";
+      EXPECT_GT(std::hypot(d.x, d.y), s->GetComponent<LineManager>()->lineRange)
+          << "the end point is in reach at the start";
     }
   }
+}
+
+// The level's drag anchor meets the ground, so a ball dragged down into it turns ghostly and is let go
+// above it; it meets nothing else, so it pushes neither the structure nor the walkers on its way.
+TEST_F(LevelContentTest, DraggingIntoTheGroundLeavesTheAnchorOnItAndDropsTheBallThere) {
+  engine::Pointer::Instance().Reset();
+  engine_->SetInput(&engine::Pointer::Instance());
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Load(kFirstLevel + level - 1);
+    Frames(240);  // walkers are out
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    auto screen = [&](engine::Vector3 world) {
+      const engine::Vector3 s = camera->WorldToScreenPoint({world.x, world.y, 0});
+      return engine::Vector2{s.x, s.y};
+    };
+    Point* ball = nullptr;
+    for (GameObject* o : Objects())
+      if (auto* p = o->GetComponent<Point>(); p && p->pointState == PS::None && o->activeInHierarchy())
+        ball = p;
+    ASSERT_NE(ball, nullptr) << "no walker to take";
+    const engine::Vector3 from = ball->transform()->position();
+    engine::Pointer::Instance().Press(0, screen(from));
+    Frames(1);
+    Point* held = nullptr;
+    for (GameObject* o : Objects())
+      if (auto* p = o->GetComponent<Point>(); p && p->pointMovement && p->pointMovement->canMove) held = p;
+    ASSERT_NE(held, nullptr) << "the press took no ball";
+    goo::Dragger* anchor = goo::GameManager::GM->dragger.Get();
+    ASSERT_NE(anchor, nullptr);
+
+    // Straight down, well into the ground the structure stands on.
+    engine::Vector3 at = held->transform()->position();
+    for (int i = 0; i < 16; ++i) {
+      at.y -= 0.25f;
+      engine::Pointer::Instance().MoveTo(screen(at));
+      Frames(1);
+    }
+    Frames(10);
+    const engine::Vector3 anchorAt = anchor->transform()->position();
+    EXPECT_TRUE(held->pointMovement->isInGhostState);
+    EXPECT_GT(anchorAt.y, held->transform()->position().y + held->pointMovement->draggerAwayLimit);
+    engine::Pointer::Instance().Release(0, screen(at));
+    Frames(1);
+    EXPECT_NEAR(held->transform()->position().x, anchorAt.x, 1e-3);
+    EXPECT_NEAR(held->transform()->position().y, anchorAt.y, 1e-3);
+  }
+  engine::Pointer::Instance().Reset();
 }
 
 // The first GameData created wins for the whole run, so every scene that carries one must carry the
