@@ -37,7 +37,6 @@ CoroutineHandle Component::StartCoroutine(Coroutine coroutine) {
     Log::Error("Coroutine couldn't be started because the game object '" + name() + "' is inactive");
     return {};
   }
-  scheduled_ = true;
   return Engine::Current().scheduler().Start(this, std::move(coroutine));
 }
 
@@ -61,7 +60,6 @@ void Component::InvokeRepeating(std::string_view method, float first, float inte
 }
 
 void Component::InvokeCall(std::string name, std::function<void()> call, float delay, float interval) {
-  scheduled_ = true;
   Engine::Current().scheduler().Invoke(this, std::move(name), std::move(call), delay, interval);
 }
 

@@ -67,6 +67,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class Scheduler;
   friend struct ComponentType;
 
   GameObject* gameObject_ = nullptr;

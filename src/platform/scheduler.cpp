@@ -181,6 +181,9 @@ Scheduler::~Scheduler() {
 
 CoroutineHandle Scheduler::Start(Component* owner, Coroutine coroutine) {
   if (!coroutine.Valid()) return {};
+  // Marked here, where every record is made: the engine asks the scheduler about a dying component
+  // only when this is set.
+  if (owner) owner->scheduled_ = true;
   auto root = std::make_unique<CoroutineRoot>();
   root->owner = owner;
   root->bottom = coroutine.Release();
@@ -295,6 +298,7 @@ void Scheduler::WakePoseWatch(uint64_t id) {
 
 void Scheduler::Invoke(Component* owner, std::string name, std::function<void()> call, double delay,
                        double interval) {
+  if (owner) owner->scheduled_ = true;
   auto c = std::make_unique<DelayedCall>(DelayedCall{owner, std::move(name), std::move(call),
                                                      gameTime_ + std::max(0.0, delay), interval, frame_,
                                                      NextSerial()});
