@@ -702,6 +702,11 @@ int main(int argc, char** argv) {
     PrintTraces(gTraceCount.load());
   }
 
+  // Leaving the level (as at a scene change): every object told and freed, its records with it.
+  const auto leaveStart = std::chrono::steady_clock::now();
   engine.reset();  // objects go first, while the world they leave is still there
+  const double leaveMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - leaveStart).count();
+  std::printf("leaving the level (every object told and freed): %.1f ms\n", leaveMs);
   return 0;
 }
