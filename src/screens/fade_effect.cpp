@@ -19,6 +19,19 @@ void SetVisible(engine::Image* image, bool visible) {
   if (image) image->gameObject()->SetActive(visible);
 }
 
+// One blend of the image's colour, a step at the end of each frame; it ends early if the image goes.
+engine::Coroutine Blend(engine::Ref<engine::Image> target, engine::Color from, engine::Color to,
+                        float seconds) {
+  float t = 0;
+  do {
+    engine::Image* image = target.Get();
+    if (!image) co_return;
+    t += Step(seconds);
+    image->color = engine::Color::Lerp(from, to, std::min(t, 1.0f));
+    co_await engine::WaitForEndOfFrame();
+  } while (t <= 1);
+}
+
 // The menu's follow-up to an animation (loading the level picked there) belongs to the menu
 // canvas; a menu without that behaviour simply has nothing to continue.
 void ContinueMenuFlow() {}
@@ -34,14 +47,7 @@ void FadeEffect::Declare(engine::Declaration<FadeEffect>& d) {
 engine::Coroutine FadeEffect::FadeEffect_(engine::Ref<engine::Image> target, engine::Color starting,
                                           engine::Color ending, float completeTime) {
   SetVisible(target.Get(), true);
-  float t = 0;
-  do {
-    engine::Image* image = target.Get();
-    if (!image) co_return;
-    t += Step(completeTime);
-    image->color = engine::Color::Lerp(starting, ending, std::min(t, 1.0f));
-    co_await engine::WaitForEndOfFrame();
-  } while (t <= 1);
+  co_await Blend(target, starting, ending, completeTime);
   SetVisible(target.Get(), false);
 }
 
@@ -49,22 +55,8 @@ engine::Coroutine FadeEffect::Fade_In_Out(engine::Ref<engine::Image> target, eng
                                           engine::Color ending, float completeTime) {
   SetVisible(target.Get(), true);
   const float half = completeTime * 0.5f;
-  float t = 0;
-  do {
-    engine::Image* image = target.Get();
-    if (!image) co_return;
-    t += Step(half);
-    image->color = engine::Color::Lerp(starting, ending, std::min(t, 1.0f));
-    co_await engine::WaitForEndOfFrame();
-  } while (t <= 1);
-  t = 0;
-  do {
-    engine::Image* image = target.Get();
-    if (!image) co_return;
-    t += Step(half);
-    image->color = engine::Color::Lerp(ending, starting, std::min(t, 1.0f));
-    co_await engine::WaitForEndOfFrame();
-  } while (t <= 1);
+  co_await Blend(target, starting, ending, half);
+  co_await Blend(target, ending, starting, half);
   SetVisible(target.Get(), false);
 }
 
