@@ -442,13 +442,20 @@ void Scheduler::Sweep() {
   if (!sweepDue_ || sweeping_) return;
   sweeping_ = true;
   sweepDue_ = false;
-  // One walk: ended records are freed, the others close up, their kinds and slots with them. A frame's
-  // locals may stop other coroutines as they are destroyed; those are swept by the next call.
+  // Frames first, with the list as it stands: a frame's locals may stop or look up other coroutines
+  // as they are destroyed. Those ended here from an earlier place keep their frames for the next call.
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    CoroutineRoot* r = roots_[i].get();
+    if (r->running || !(r->stopped || r->finished) || !r->bottom) continue;
+    Coroutine::Handle frame = std::exchange(r->bottom, {});
+    r->current = {};
+    frame.destroy();
+  }
+  // Then one walk closes the list up over the freed records, kinds and slots with them.
   size_t kept = 0;
   for (size_t i = 0; i < roots_.size(); ++i) {
     std::unique_ptr<CoroutineRoot>& r = roots_[i];
-    if (!r->running && (r->stopped || r->finished)) {
-      if (r->bottom) r->bottom.destroy();
+    if (!r->running && (r->stopped || r->finished) && !r->bottom) {
       r.reset();
       continue;
     }

@@ -22,8 +22,7 @@ Transform::~Transform() {
 }
 
 void Transform::PoseWritten() {
-  changedAt_ = ++poseClock_;
-  if (!watches_.empty()) WakeWatches();
+  Stamp();
   NotifySubtree(gameObject());
 }
 

@@ -74,8 +74,7 @@ class Transform final : public Component {
   void SetLocalPoseSilently(Vector3 p, Quaternion q) {
     localPosition_ = p;
     localRotation_ = q;
-    changedAt_ = ++poseClock_;
-    if (!watches_.empty()) WakeWatches();
+    Stamp();
   }
   // Engine use: coroutine `root`, in its wait numbered `serial`, goes on once this pose is written
   // or this transform goes away (see WaitForPoseChange).
@@ -93,6 +92,11 @@ class Transform final : public Component {
   Vector3 LocalPositionFor(Vector3 world) const;
   Quaternion LocalRotationFor(Quaternion world) const;
 
+  // Every write, told or silent: a number from the clock, and the coroutines watching this pose woken.
+  void Stamp() {
+    changedAt_ = ++poseClock_;
+    if (!watches_.empty()) WakeWatches();
+  }
   void WakeWatches() const;
 
   static inline uint64_t poseClock_ = 0;

@@ -477,22 +477,45 @@ Coroutine HoldsAStopper(Probe* owner, engine::CoroutineHandle other) {
   for (;;) co_await engine::NextFrame();
 }
 
-// The frame is freed while the scheduler clears out ended records: the coroutine it stops must end
-// too, without that clean-up being started again in the middle of itself.
+Coroutine StopsNextFrame(Probe* owner, std::vector<engine::CoroutineHandle> handles) {
+  co_await engine::NextFrame();
+  for (engine::CoroutineHandle h : handles) owner->StopCoroutine(h);
+}
+
+// The frame is freed while the scheduler clears out ended records, beside another record ended in
+// the same clean-up: the coroutine it stops must end too, wherever it stands in the list, without
+// that clean-up being started again in the middle of itself or finding a half-moved list.
 TEST_F(CoroutineTest, AFrameThatStopsAnotherAsItIsFreedLeavesTheListsWhole) {
-  Probe* p = MakeProbe("p");
-  for (int i = 0; i < 20; ++i) p->StartCoroutine(Ticker("pad" + std::to_string(i)));
-  engine::CoroutineHandle victim = p->StartCoroutine(Ticker("v"));
-  engine::CoroutineHandle holder = p->StartCoroutine(HoldsAStopper(p, victim));
-  for (int i = 0; i < 20; ++i) p->StartCoroutine(Ticker("tail" + std::to_string(i)));
-  Frames(1);
-  Probe::Calls().clear();
-  p->StopCoroutine(holder);
-  Frames(2);
-  EXPECT_EQ(Only("stops-on-free"), (Calls{"stops-on-free.freed"}));
-  EXPECT_EQ(Only("v."), (Calls{"v.freed"}));
-  EXPECT_EQ(engine_->scheduler().CoroutineCount(), 40u);
-  EXPECT_EQ(Only("tail19."), (Calls{"tail19.2", "tail19.3"}));
+  for (const bool victimFirst : {true, false}) {
+    SCOPED_TRACE(victimFirst ? "the stopped one started before" : "the stopped one started after");
+    Probe* p = MakeProbe("p");
+    // Ended in the same clean-up, ahead of the holder: the list has closed up over them by then.
+    std::vector<engine::CoroutineHandle> ended;
+    for (int i = 0; i < 10; ++i) ended.push_back(p->StartCoroutine(Ticker("first")));
+    for (int i = 0; i < 10; ++i) p->StartCoroutine(Ticker("pad" + std::to_string(i)));
+    engine::CoroutineHandle victim;
+    if (victimFirst) victim = p->StartCoroutine(Ticker("v"));
+    engine::CoroutineHandle holder = p->StartCoroutine(HoldsAStopper(p, victim));
+    if (!victimFirst) {
+      // The holder learns its victim's id only once that one has started.
+      p->StopCoroutine(holder);
+      victim = p->StartCoroutine(Ticker("v"));
+      holder = p->StartCoroutine(HoldsAStopper(p, victim));
+    }
+    for (int i = 0; i < 5; ++i) p->StartCoroutine(Ticker("tail" + std::to_string(i)));
+    Frames(1);
+    Probe::Calls().clear();
+    ended.push_back(holder);
+    p->StartCoroutine(StopsNextFrame(p, ended));
+    Frames(2);
+    EXPECT_EQ(Only("stops-on-free"), (Calls{"stops-on-free.freed"}));
+    // Its step of this frame came before the stopper's, in order of start.
+    EXPECT_EQ(Only("v."), (Calls{"v.2", "v.freed"}));
+    EXPECT_EQ(engine_->scheduler().CoroutineCount(), 15u);
+    EXPECT_EQ(Only("tail4."), (Calls{"tail4.2", "tail4.3"}));
+    engine::Destroy(p->gameObject());
+    Frames(1);
+  }
 }
 
 struct DestroyCase {
