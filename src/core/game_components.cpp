@@ -18,7 +18,15 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<PlayerPref>();
   ComponentRegistry::Register<EnergySystem>();
   ComponentRegistry::Register<GooTimeReward>();
+  ComponentRegistry::Register<TimeManager>();
+  ComponentRegistry::Register<AdRewardManager>();
+  ComponentRegistry::Register<Collector>();
   ComponentRegistry::Register<MenuCanvasManager>();
+  ComponentRegistry::Register<MainMenu>();
+  ComponentRegistry::Register<HUD>();
+  ComponentRegistry::Register<LevelSelection>();
+  ComponentRegistry::Register<QuitPopUp>();
+  ComponentRegistry::Register<RatePopUp>();
 
   ComponentRegistry::Register<GameManager>();
   ComponentRegistry::Register<LevelManager>();

@@ -10,12 +10,47 @@
 namespace goo {
 
 void EnergySystem::Declare(engine::Declaration<EnergySystem>& d) {
-  d.Field("buyEnergyAmount", &EnergySystem::buyEnergyAmount)
-      .Field("totalEnergyRange", &EnergySystem::totalEnergyRange)
-      .Field("deductEnergyAmount", &EnergySystem::deductEnergyAmount)
+  d.Field("currEnergyUI", &EnergySystem::currEnergyUI)
+      .Field("energyTimmerUI", &EnergySystem::energyTimmerUI)
       .Field("deductEnergyUI", &EnergySystem::deductEnergyUI)
+      .Field("energyBarUI", &EnergySystem::energyBarUI)
+      .Field("buyEnergyPopUpButton", &EnergySystem::buyEnergyPopUpButton)
+      .Field("buyEnergyButton", &EnergySystem::buyEnergyButton)
       .Field("deductEnergy", &EnergySystem::deductEnergy)
-      .Method("DeductEnergy", &EnergySystem::DeductEnergy);
+      .Field("buyEnergyStartPos", &EnergySystem::buyEnergyStartPos)
+      .Field("timeSpeed", &EnergySystem::timeSpeed)
+      .Field("buyEnergyAmount", &EnergySystem::buyEnergyAmount)
+      .Field("energyAvailTime", &EnergySystem::energyAvailTime)
+      .Field("totalEnergyRange", &EnergySystem::totalEnergyRange)
+      .Field("energyAmountOnTime", &EnergySystem::energyAmountOnTime)
+      .Field("deductEnergyAmount", &EnergySystem::deductEnergyAmount)
+      .Field("mint", &EnergySystem::mint)
+      .Field("sec", &EnergySystem::sec)
+      .Field("currTime", &EnergySystem::currTime)
+      .Field("isTimerStarted", &EnergySystem::isTimerStarted)
+      .Field("isTimeRewardAdded", &EnergySystem::isTimeRewardAdded)
+      .Field("isEnergyLevelFull", &EnergySystem::isEnergyLevelFull)
+      .Method("DeductEnergy", &EnergySystem::DeductEnergy)
+      .Method("BuyEnergyButton", &EnergySystem::BuyEnergyButton)
+      .Method("EnergyReward", &EnergySystem::EnergyReward)
+      .Method("EnergyCollectedAfterEffect", &EnergySystem::EnergyCollectedAfterEffect)
+      .Method("RestartTimer", &EnergySystem::RestartTimer);
+}
+
+// The clock and the purchase: filled in with the economy.
+void EnergySystem::Start() {}
+void EnergySystem::OnEnable() {}
+void EnergySystem::Update() {}
+bool EnergySystem::IsEnergyLevelFull() const {
+  const GameData* gd = GameData::GD.Get();
+  return gd && totalEnergyRange == gd->currEnergy;
+}
+void EnergySystem::BuyEnergyButton() {}
+void EnergySystem::EnergyReward() {}
+void EnergySystem::EnergyCollectedAfterEffect() {}
+void EnergySystem::RestartTimer() {}
+engine::Coroutine EnergySystem::StartTimer() {
+  co_return;
 }
 
 void EnergySystem::DeductEnergy(int ammount) {

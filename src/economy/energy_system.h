@@ -4,24 +4,52 @@
 
 namespace engine {
 class Text;
-}
+class Image;
+class Button;
+}  // namespace engine
 
 namespace goo {
 
-// The energy panel. Its settings feed GameData when the menu starts; in a level it pays for
-// restarts and next levels with a short deduct animation whose end hook changes the scene.
+// The energy panel: the amount, a bar and the countdown to the next refill; it runs the refill
+// clock, pays for level starts with a short deduct animation whose end hook changes the scene, and
+// starts the video purchase in the menu. The menu has one and every level has one.
 class EnergySystem : public engine::Component {
  public:
-  int buyEnergyAmount = 4;
-  int totalEnergyRange = 20;
-  int deductEnergyAmount = 4;
+  engine::Ref<engine::Text> currEnergyUI;
+  engine::Ref<engine::Text> energyTimmerUI;
   engine::Ref<engine::Text> deductEnergyUI;
+  engine::Ref<engine::Image> energyBarUI;
+  engine::Ref<engine::Button> buyEnergyPopUpButton;
+  engine::Ref<engine::Button> buyEnergyButton;
   engine::Ref<engine::GameObject> deductEnergy;
+  engine::Ref<engine::Transform> buyEnergyStartPos;
+  float timeSpeed = 1;
+  int buyEnergyAmount = 4;
+  int energyAvailTime = 300;
+  int totalEnergyRange = 20;
+  int energyAmountOnTime = 1;
+  int deductEnergyAmount = 4;
+  int mint = 0;
+  int sec = 0;
+  int currTime = 1;
+  bool isTimerStarted = false;
+  bool isTimeRewardAdded = false;
+  bool isEnergyLevelFull = false;
 
   static void Declare(engine::Declaration<EnergySystem>& d);
 
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+
+  bool IsEnergyLevelFull() const;
   // Pays the amount, stores it and plays the deduct animation.
   void DeductEnergy(int ammount);
+  void BuyEnergyButton();
+  void EnergyReward();
+  void EnergyCollectedAfterEffect();
+  void RestartTimer();
+  engine::Coroutine StartTimer();
 };
 
 }  // namespace goo

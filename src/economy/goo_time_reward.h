@@ -2,17 +2,50 @@
 
 #include "platform/engine.h"
 
+namespace engine {
+class Text;
+class Button;
+}  // namespace engine
+
 namespace goo {
 
-// The menu's goo store. Its settings feed GameData when the menu starts.
+// The menu's goo store: a refill clock without upper limit, the away reward with its popup (claim,
+// or double it by video first) and the video purchase. Its settings feed GameData when the menu starts.
 class GooTimeReward : public engine::Component {
  public:
+  engine::Ref<engine::Text> totalGooTextUI;
+  engine::Ref<engine::Text> totalGooTimmer;
+  engine::Ref<engine::Text> awaryRewardText;
+  engine::Ref<engine::Button> buyGooPopUpButton;
+  engine::Ref<engine::Button> buyGooButton;
+  engine::Ref<engine::Button> clamRewardButton;
+  engine::Ref<engine::Button> Reward2XButton;
+  engine::Ref<engine::Transform> buyGooStartPos;
+  float timeSpeed = 1;
+  int gooAvailTime = 300;
+  int totalTimeRewardRange = 10;
+  int gooAmountOnTime = 1;
   int defaultBlackGoo = 20;
   int buyGooAmount = 5;
+  int mint = 0;
+  int sec = 0;
+  int currTime = 1;
+  int awayReward = 0;
+  bool isTimeRewardAdded = false;
+  bool isAwayRewardAvailable = false;
 
-  static void Declare(engine::Declaration<GooTimeReward>& d) {
-    d.Field("defaultBlackGoo", &GooTimeReward::defaultBlackGoo).Field("buyGooAmount", &GooTimeReward::buyGooAmount);
-  }
+  static void Declare(engine::Declaration<GooTimeReward>& d);
+
+  void Start() override;
+  void Update() override;
+
+  void BuyGooButton();
+  void GooReward();
+  void ClamAwayReward();
+  void Reward_2X_Button();
+  void Reward_2X();
+  void GooCollectedAfterEffect();
+  engine::Coroutine StartTimer();
 };
 
 }  // namespace goo

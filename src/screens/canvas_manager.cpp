@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "economy/collector.h"
 #include "platform/services/log.h"
 #include "play/game_types.h"
 
@@ -28,17 +29,26 @@ void CanvasManager::Declare(engine::Declaration<CanvasManager>& d) {
       .Field("buyGooPopUp", &CanvasManager::buyGooPopUp)
       .Field("buyEnergyPopUp", &CanvasManager::buyEnergyPopUp)
       .Method("UpdateGoo", &CanvasManager::UpdateGoo)
-      .Method("GooFinished", &CanvasManager::GooFinished);
+      .Method("GooFinished", &CanvasManager::GooFinished)
+      .Method("CloseBuyPopUp", &CanvasManager::CloseBuyPopUp)
+      .Method("BuyEnergyButton", &CanvasManager::BuyEnergyButton)
+      .Method("BuyGooButton", &CanvasManager::BuyGooButton)
+      .Method("EnergyReward", &CanvasManager::EnergyReward)
+      .Method("GooReward", &CanvasManager::GooReward)
+      .Method("AfterEffectManager", &CanvasManager::AfterEffectManager);
 }
 
 std::string CanvasManager::TwoDigits(int value) {
   // At least two digits, the sign in front of them: 7 is 07, 123 stays 123, -5 is -05.
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%s%02lld", value < 0 ? "-" : "", std::llabs(static_cast<long long>(value)));
+  std::snprintf(buffer, sizeof buffer, "%s%02lld", value < 0 ? "-" : "",
+                std::llabs(static_cast<long long>(value)));
   return buffer;
 }
 
-void CanvasManager::Awake() { CM = this; }
+void CanvasManager::Awake() {
+  CM = this;
+}
 
 void CanvasManager::OnDestroy() {
   if (CM.Get() == this) CM = nullptr;
@@ -58,5 +68,13 @@ void CanvasManager::UpdateGoo() {
 void CanvasManager::GooFinished() {
   if (buyGooPopUp) buyGooPopUp->SetActive(true);
 }
+
+// Purchase flows: filled in with the screen flows.
+void CanvasManager::CloseBuyPopUp(std::string) {}
+void CanvasManager::BuyEnergyButton() {}
+void CanvasManager::BuyGooButton() {}
+void CanvasManager::EnergyReward() {}
+void CanvasManager::GooReward() {}
+void CanvasManager::AfterEffectManager() {}
 
 }  // namespace goo

@@ -18,6 +18,7 @@ class GamePlay;
 class FadeEffect;
 class EnergySystem;
 class LevelCounter;
+class Collector;
 
 // The level's screen canvas: every on-screen element of a level, and the level's purchases.
 class CanvasManager : public engine::Component {
@@ -30,7 +31,7 @@ class CanvasManager : public engine::Component {
   engine::Ref<LevelFailed> levelFailded;
   engine::Ref<GamePlay> gamePlay;
   engine::Ref<FadeEffect> fadeEffect;
-  engine::Ref<engine::Component> collector;  // the fly-in effect, built with the economy
+  engine::Ref<Collector> collector;
   engine::Ref<EnergySystem> energySystem;
   engine::Ref<PausePopUp> pausePopUp;
   engine::Ref<LevelCounter> levelCounter;
@@ -51,6 +52,12 @@ class CanvasManager : public engine::Component {
   // The goo counter shows the stock with at least two digits.
   void UpdateGoo();
   void GooFinished();
+  void CloseBuyPopUp(std::string type);
+  void BuyEnergyButton();
+  void BuyGooButton();
+  void EnergyReward();
+  void GooReward();
+  void AfterEffectManager();
 
   // The counters' number format: at least two digits.
   static std::string TwoDigits(int value);
@@ -69,7 +76,9 @@ class LevelCompleted : public engine::Component {
 class LevelFailed : public engine::Component {
  public:
   engine::Ref<engine::GameObject> queenloseStatement;
-  static void Declare(engine::Declaration<LevelFailed>& d) { d.Field("queenloseStatement", &LevelFailed::queenloseStatement); }
+  static void Declare(engine::Declaration<LevelFailed>& d) {
+    d.Field("queenloseStatement", &LevelFailed::queenloseStatement);
+  }
 };
 
 class PausePopUp : public engine::Component {

@@ -20,10 +20,10 @@ class FadeEffect : public engine::Component {
   static void Declare(engine::Declaration<FadeEffect>& d);
 
   void FadeEffect_(FadeEffectType fadeEffect, float duration);
-  engine::Coroutine FadeEffect_(engine::Ref<engine::Image> target, engine::Color starting, engine::Color ending,
-                                float completeTime);
-  engine::Coroutine Fade_In_Out(engine::Ref<engine::Image> target, engine::Color starting, engine::Color ending,
-                                float completeTime);
+  engine::Coroutine FadeEffect_(engine::Ref<engine::Image> target, engine::Color starting,
+                                engine::Color ending, float completeTime);
+  engine::Coroutine Fade_In_Out(engine::Ref<engine::Image> target, engine::Color starting,
+                                engine::Color ending, float completeTime);
 
  private:
   engine::CoroutineHandle running_;
@@ -43,7 +43,9 @@ template <>
 inline std::span<const engine::EnumName<goo::FadeEffect::FadeEffectType>>
 engine::EnumNamesOf<goo::FadeEffect::FadeEffectType>() {
   using F = goo::FadeEffect::FadeEffectType;
-  static constexpr engine::EnumName<F> names[] = {
-      {"None", F::None}, {"Fade_In_Out", F::Fade_In_Out}, {"Fade_Out_In", F::Fade_Out_In}, {"Fade_Out", F::Fade_Out}};
+  static constexpr engine::EnumName<F> names[] = {{"None", F::None},
+                                                  {"Fade_In_Out", F::Fade_In_Out},
+                                                  {"Fade_Out_In", F::Fade_Out_In},
+                                                  {"Fade_Out", F::Fade_Out}};
   return names;
 }

@@ -6,18 +6,55 @@ namespace goo {
 
 class EnergySystem;
 class GooTimeReward;
+class GameData;
+class Collector;
+class FadeEffect;
+class MainMenu;
+class RatePopUp;
+class QuitPopUp;
+class LevelSelection;
+class HUD;
 
-// The menu scene's canvas. Its presence (MC) is how shared code tells the menu from a level.
+// The menu scene's canvas. Its presence (MC) is how shared code tells the menu from a level. It
+// loads the stored progress when the menu starts and finishes the menu's purchases and level start.
 class MenuCanvasManager : public engine::Component {
  public:
+  enum class AfterEffect { None = 0, EnergyCollected = 1, GooCollected = 2, LevelSelected = 3 };
+
   static engine::Ref<MenuCanvasManager> MC;
 
+  AfterEffect afterEffect = AfterEffect::None;
+  engine::Ref<MainMenu> mainMenu;
+  engine::Ref<RatePopUp> ratePopUp;
+  engine::Ref<QuitPopUp> quitPopUp;
+  engine::Ref<LevelSelection> levelSelection;
+  engine::Ref<HUD> _HUD;
   engine::Ref<EnergySystem> energySystem;
   engine::Ref<GooTimeReward> gooTimeReward;
+  engine::Ref<GameData> gameData;
+  engine::Ref<Collector> collector;
+  engine::Ref<FadeEffect> fadeEffect;
+  engine::Ref<engine::GameObject> buyGooPopUp;
+  engine::Ref<engine::GameObject> buyEnergyPopUp;
+  engine::Ref<engine::GameObject> AwayGORewardPopUp;
 
   static void Declare(engine::Declaration<MenuCanvasManager>& d);
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
+
+  void AfterEffectManager();
 };
 
 }  // namespace goo
+
+template <>
+inline std::span<const engine::EnumName<goo::MenuCanvasManager::AfterEffect>>
+engine::EnumNamesOf<goo::MenuCanvasManager::AfterEffect>() {
+  using A = goo::MenuCanvasManager::AfterEffect;
+  static constexpr engine::EnumName<A> names[] = {{"None", A::None},
+                                                  {"EnergyCollected", A::EnergyCollected},
+                                                  {"GooCollected", A::GooCollected},
+                                                  {"LevelSelected", A::LevelSelected}};
+  return names;
+}
