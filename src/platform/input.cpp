@@ -40,7 +40,23 @@ void Pointer::Release(int button, Vector2 screen) {
 
 void Pointer::Reset() { *this = Pointer(); }
 
+Keyboard& Keyboard::Instance() {
+  static Keyboard keyboard;
+  return keyboard;
+}
+
+void Keyboard::Press(KeyCode key) { pending_[Index(key)] = true; }
+
+void Keyboard::Sample() {
+  for (int k = 0; k < kKeys; ++k) {
+    down_[k] = pending_[k];
+    pending_[k] = false;
+  }
+}
+
 void Pointer::Sample() {
+  // The keyboard is sampled in the same phase; the pointer is the one input system the engine holds.
+  Keyboard::Instance().Sample();
   // A taken press stays taken up to the frame of its release (the state being replaced here).
   if (consumed_ && (up_[0] || !held_[0])) consumed_ = false;
   lastPosition_ = position_;

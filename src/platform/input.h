@@ -60,8 +60,29 @@ class Pointer final : public InputSystem {
   bool consumed_ = false;
 };
 
+// Keys the game reacts to. Escape is the desktop's stand-in for a phone's back button (SDL reports
+// the Android back button as AC_BACK, which the backend feeds as Escape too).
+enum class KeyCode { Escape };
+
+// Key presses, sampled with the pointer in phase 3 so every Update of a frame sees the same press.
+class Keyboard {
+ public:
+  static Keyboard& Instance();
+  void Press(KeyCode key);
+  void Sample();
+  void Reset() { *this = Keyboard(); }
+  bool down(KeyCode key) const { return down_[Index(key)]; }
+
+ private:
+  static constexpr int kKeys = 1;
+  static int Index(KeyCode key) { return static_cast<int>(key); }
+  bool pending_[kKeys] = {};
+  bool down_[kKeys] = {};
+};
+
 // The engine-style static view of the pointer.
 namespace Input {
+inline bool GetKeyDown(KeyCode key) { return Keyboard::Instance().down(key); }
 inline Vector3 mousePosition() { return Pointer::Instance().position(); }
 inline bool GetMouseButtonDown(int b) { return Pointer::Instance().down(b) && !Pointer::Instance().hiddenFromWorld(b); }
 inline bool GetMouseButton(int b) { return Pointer::Instance().held(b) && !Pointer::Instance().hiddenFromWorld(b); }
