@@ -107,9 +107,10 @@ void CheckMembers(const Json& j, std::initializer_list<std::string_view> members
 
 void ParseUntil(const Json& j, ScriptStep& s) {
   if (!j.is_object())
-    Refuse("must be an object: {\"path\", \"component\", \"field\", \"equals\"}, {\"store\", \"equals\"}, "
-           "{\"path\", \"active\"} or {\"scene\"}, got " +
-           j.dump());
+    Refuse(
+        "must be an object: {\"path\", \"component\", \"field\", \"equals\"}, {\"store\", \"equals\"}, "
+        "{\"path\", \"active\"} or {\"scene\"}, got " +
+        j.dump());
   using C = ScriptStep::Condition;
   if (j.contains("store")) {
     s.condition = C::Store;
@@ -469,7 +470,8 @@ bool FrameRunner::ConditionMet(const ScriptStep& step, std::string& seen) const 
     }
     case C::Scene: {
       const Scene& scene = engine_.activeScene();
-      seen = " was " + std::to_string(scene.buildIndex) + (scene.name.empty() ? "" : " \"" + scene.name + "\"");
+      seen =
+          " was " + std::to_string(scene.buildIndex) + (scene.name.empty() ? "" : " \"" + scene.name + "\"");
       return scene.buildIndex == step.scene;
     }
     case C::Field:
@@ -749,6 +751,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   Services services(dataDir);
   TimingTrace::Enable(cl.traceTiming);
 
+  TimingTrace::Mark("store and log ready");
   uint32_t seed = cl.seed.value_or(cl.headless ? Random::kDefaultSeed : ClockSeed());
   Random::InitState(seed);
   fs::path contentDir = cl.contentDir.value_or(DefaultContentDir());
@@ -763,6 +766,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   }
   // The audio system outlives the engine, so sources stopping in OnDestroy find it.
   AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
+  TimingTrace::Mark("audio ready");
   RenderBackendOptions ro;
   ro.headless = cl.headless;
   // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
@@ -773,6 +777,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
                (cl.headless ? "" : " (without a display, run with --headless)"));
     return 1;
   }
+  TimingTrace::Mark(cl.headless ? "drawing surface ready" : "window ready");
   // The world outlives the engine, so bodies leave it in their components' OnDestroy.
   PhysicsWorld physics;
   Engine engine(std::move(*project));

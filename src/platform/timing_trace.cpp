@@ -17,18 +17,22 @@ const Clock::time_point kStart = Clock::now();
 
 bool on = false;
 
-// A scene swapped in is reported at the end of its first frame: the frame after the swap's, or the
-// next frame when the swap came between frames (the first scene).
+// A scene swapped in is reported at the end of its first frame: the next frame after the swap.
+// A scene may be swapped out in that very frame; its first frame is still told, then the next's.
 struct Pending {
   bool waiting = false;
-  bool armed = false;
   int buildIndex = -1;
   std::string name;
-} pending;
+};
+Pending running;  // swapped in before the frame now running
+Pending swapped;  // swapped in during the frame now running
 bool inFrame = false;
 Clock::time_point frameStart{};
+double swapMsThisFrame = 0;  // a first frame is told with the swaps it made, so sums count them once
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 std::string Fixed(double v, int digits = 2) {
   char buffer[48];
@@ -44,15 +48,18 @@ std::string SceneLabel(int buildIndex, const std::string& name) {
 
 void Enable(bool enable) {
   on = enable;
-  pending = Pending{};
+  running = swapped = Pending{};
   inFrame = false;
-  if (on)
-    Log::Info("timing: clock mark at monotonic " + std::to_string(StartMonotonicMicros()) + " us");
+  if (on) Log::Info("timing: clock mark at monotonic " + std::to_string(StartMonotonicMicros()) + " us");
 }
 
-bool enabled() { return on; }
+bool enabled() {
+  return on;
+}
 
-double MsSinceStart() { return Ms(Clock::now() - kStart); }
+double MsSinceStart() {
+  return Ms(Clock::now() - kStart);
+}
 
 int64_t StartMonotonicMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(kStart.time_since_epoch()).count();
@@ -64,30 +71,28 @@ void Mark(const std::string& what) {
 
 void FrameBegin() {
   inFrame = true;
+  swapMsThisFrame = 0;
   frameStart = Clock::now();
 }
 
 void FrameEnd() {
   inFrame = false;
-  if (!pending.waiting) return;
-  if (!pending.armed) {
-    pending.armed = true;
-    return;
+  if (running.waiting) {
+    Clock::time_point now = Clock::now();
+    Log::Info("timing: " + SceneLabel(running.buildIndex, running.name) + " first frame at " +
+              Fixed(Ms(now - kStart)) + " ms (the frame took " + Fixed(Ms(now - frameStart)) + " ms, " +
+              Fixed(swapMsThisFrame) + " of it swapping scenes)");
   }
-  Clock::time_point now = Clock::now();
-  Log::Info("timing: " + SceneLabel(pending.buildIndex, pending.name) + " first frame at " +
-            Fixed(Ms(now - kStart)) + " ms (the frame took " + Fixed(Ms(now - frameStart)) + " ms)");
-  pending = Pending{};
+  running = std::move(swapped);
+  swapped = Pending{};
 }
 
 void SceneSwapped(int buildIndex, const std::string& name, double readMs, double freeMs, double buildMs) {
   Log::Info("timing: " + SceneLabel(buildIndex, name) + " swapped in " + Fixed(readMs + freeMs + buildMs) +
-            " ms (read " + Fixed(readMs) + ", old scene freed " + Fixed(freeMs) + ", built " + Fixed(buildMs) +
-            ") at " + Fixed(MsSinceStart()) + " ms");
-  pending.waiting = true;
-  pending.armed = !inFrame;
-  pending.buildIndex = buildIndex;
-  pending.name = name;
+            " ms (read " + Fixed(readMs) + ", old scene freed " + Fixed(freeMs) + ", built " +
+            Fixed(buildMs) + ") at " + Fixed(MsSinceStart()) + " ms");
+  if (inFrame) swapMsThisFrame += readMs + freeMs + buildMs;
+  (inFrame ? swapped : running) = Pending{true, buildIndex, name};
 }
 
 double PeakRssMib() {
@@ -96,7 +101,8 @@ double PeakRssMib() {
   while (std::getline(status, line)) {
     if (!line.starts_with("VmHWM:")) continue;
     long long kib = 0;
-    if (std::sscanf(line.c_str() + 6, "%lld", &kib) == 1 && kib >= 0) return static_cast<double>(kib) / 1024.0;
+    if (std::sscanf(line.c_str() + 6, "%lld", &kib) == 1 && kib >= 0)
+      return static_cast<double>(kib) / 1024.0;
   }
   return -1;
 }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/player_prefs.h"
 #include "platform/runner.h"
 #include "platform/services/application.h"
 #include "platform/services/date_time.h"
-#include "platform/player_prefs.h"
 #include "support/sample_components.h"
 #include "support/store_fixture.h"
 
@@ -138,7 +138,8 @@ TEST_F(RunnerScriptTest, MalformedStepsAreRefusedWithTheirIndex) {
             "max_frames": "many"}])",
        "script step 0 (until): \"max_frames\" must be a whole number"},
       {R"([{"until": 5}])", "script step 0 (until): must be an object"},
-      {R"([{"until": {"store": "", "equals": 1}}])", "script step 0 (until): \"store\" must be a non-empty text"},
+      {R"([{"until": {"store": "", "equals": 1}}])",
+       "script step 0 (until): \"store\" must be a non-empty text"},
       {R"([{"until": {"store": "coins"}}])", "script step 0 (until): the condition needs \"equals\""},
       {R"([{"until": {"store": "coins", "equals": 1, "path": "Root"}}])",
        "script step 0 (until): unknown member \"path\" of the condition"},
@@ -293,7 +294,8 @@ class RunnerSceneTest : public testing_support::ContentTest {
     engine::ComponentRegistry::Register<ScriptSceneHop>();
     engine::Application::ResetQuit();
     Write("project.json", R"({"scenes": ["scenes/start.json", "scenes/next.json", "scenes/broken.json"]})");
-    Write("scenes/start.json", R"({"objects": [{"name": "Hop", "components": [{"type": "ScriptSceneHop"}]}]})");
+    Write("scenes/start.json",
+          R"({"objects": [{"name": "Hop", "components": [{"type": "ScriptSceneHop"}]}]})");
     Write("scenes/next.json", R"({"objects": [{"name": "Next"}]})");
     Write("scenes/broken.json", R"({"objects": [{"name": 3}]})");
     LoadProject();
@@ -319,7 +321,8 @@ TEST_F(RunnerSceneTest, UntilSceneWaitsForTheGamesOwnLoad) {
 }
 
 TEST_F(RunnerSceneTest, LoadSceneSwapsAtTheEndOfItsFrameOrFailsWithTheReason) {
-  EXPECT_EQ(Run(R"([{"load_scene": 1}, {"until": {"scene": 1}, "max_frames": 0}])"), FrameRunner::Outcome::Finished)
+  EXPECT_EQ(Run(R"([{"load_scene": 1}, {"until": {"scene": 1}, "max_frames": 0}])"),
+            FrameRunner::Outcome::Finished)
       << error_;
   EXPECT_EQ(runner_->framesRun(), 1);
 

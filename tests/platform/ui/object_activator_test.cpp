@@ -1,8 +1,9 @@
+#include "platform/ui/object_activator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/ui/object_activator.h"
 #include "ui_fixture.h"
 
 using engine::GameObject;
