@@ -98,6 +98,9 @@ void EnergySystem::CreditStoredTime() {
       engine::Log::Error("EnergySystem: no GameData; the energy of the time away is not credited");
     }
     currTime = economy::SaturateToInt(seconds - intervals * interval);
+    // A leftover of 0 sits on an interval boundary that the credit above (or an empty count) has
+    // already settled; refilling there again in the first frame would pay one interval twice.
+    if (currTime == 0) isTimeRewardAdded = true;
   } else {
     currTime = economy::SaturateToInt(seconds);
   }

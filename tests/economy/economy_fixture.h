@@ -17,7 +17,8 @@ namespace goo::economy_testing {
 
 // The menu as a scene file wires it: game data, the away clock, the router, and a canvas with the
 // energy panel, the goo store, the collector, the popups and the markers the icons fly between.
-// Clocks tick 1000 times a second, so each frame of 1/60 s is exactly one tick.
+// The refill clocks tick once a second (every store write is a committed transaction, so tests that
+// need many ticks set timeSpeed 1000: each frame of 1/60 s is then exactly one tick).
 inline constexpr const char* kMenuScene = R"({"objects": [
   {"name": "GameData", "components": [{"type": "GameData"}]},
   {"name": "Clock", "components": [{"type": "TimeManager", "settings": {"timeSpeed": 1}}]},
@@ -49,7 +50,7 @@ inline constexpr const char* kMenuScene = R"({"objects": [
           "deductEnergyUI": {"ref": "deductText"}, "energyBarUI": {"ref": "energyBar"},
           "buyEnergyPopUpButton": {"ref": "energyOpen"}, "buyEnergyButton": {"ref": "energyWatch"},
           "deductEnergy": {"ref": "deductAnimation"}, "buyEnergyStartPos": {"ref": "energyWatch"},
-          "timeSpeed": 1000, "buyEnergyAmount": 4, "energyAvailTime": 300, "totalEnergyRange": 20,
+          "timeSpeed": 1, "buyEnergyAmount": 4, "energyAvailTime": 300, "totalEnergyRange": 20,
           "energyAmountOnTime": 1, "deductEnergyAmount": 4}}],
      "children": [
        {"name": "EnergyText", "id": "energyText", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
@@ -71,7 +72,7 @@ inline constexpr const char* kMenuScene = R"({"objects": [
           "awaryRewardText": {"ref": "awayText"}, "buyGooPopUpButton": {"ref": "gooOpen"},
           "buyGooButton": {"ref": "gooWatch"}, "clamRewardButton": {"ref": "claim"},
           "Reward2XButton": {"ref": "double"}, "buyGooStartPos": {"ref": "gooWatch"},
-          "timeSpeed": 1000, "gooAvailTime": 100, "totalTimeRewardRange": 10, "gooAmountOnTime": 1,
+          "timeSpeed": 1, "gooAvailTime": 100, "totalTimeRewardRange": 10, "gooAmountOnTime": 1,
           "defaultBlackGoo": 20, "buyGooAmount": 5}}],
      "children": [
        {"name": "GooText", "id": "gooText", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
