@@ -605,6 +605,9 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   ProcessDestroys();
   CompactRunList();
   TraceClock::time_point buildStart = TraceClock::now();
+  // A new scene's fixed steps start in phase with its first frame, however long the scene before it
+  // ran: what happens in a level then does not depend on the way it was reached.
+  fixedAccumulator_ = 0;
   auto scene = std::make_unique<Scene>();
   scene->path = file.generic_string();
   scene->name = file.stem().string();

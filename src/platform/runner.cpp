@@ -61,6 +61,7 @@ constexpr KindEntry kKinds[] = {
     {"load_scene", ScriptStep::Kind::LoadScene},
     {"until", ScriptStep::Kind::Until},
     {"clock_offset_seconds", ScriptStep::Kind::ClockOffset},
+    {"seed", ScriptStep::Kind::Seed},
     {"dump", ScriptStep::Kind::Dump},
     {"screenshot", ScriptStep::Kind::Screenshot},
     {"quit", ScriptStep::Kind::Quit},
@@ -208,6 +209,12 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
       if (!v.is_number()) Refuse("the offset must be a number of seconds, got " + v.dump());
       s.seconds = v.get<double>();
       break;
+    case ScriptStep::Kind::Seed: {
+      int64_t seed = Count(v, "the seed");
+      if (seed > std::numeric_limits<uint32_t>::max()) Refuse("the seed must fit in 32 bits");
+      s.seed = static_cast<uint32_t>(seed);
+      break;
+    }
     case ScriptStep::Kind::Dump:
       s.file = Text(v, "the dump file");
       break;
@@ -412,6 +419,11 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
       return RunUntil(step, error);
     case Kind::ClockOffset:
       DateTime::SetClockOffsetSeconds(step.seconds);
+      return StepResult::Next;
+    case Kind::Seed:
+      // A level reached through other scenes meets a random sequence those scenes have moved on;
+      // reseeding before its start lets one solution script serve however the level was reached.
+      Random::InitState(step.seed);
       return StepResult::Next;
     case Kind::Dump:
       return WriteStateDump(step.file, BuildStateDump(engine_, store_), error) ? StepResult::Next

@@ -44,6 +44,7 @@ struct ScriptStep {
     LoadScene,
     Until,
     ClockOffset,
+    Seed,
     Dump,
     Screenshot,
     Quit
@@ -66,6 +67,7 @@ struct ScriptStep {
   int scene = 0;  // a Scene condition's build index, and "load_scene"
   KeyCode key = KeyCode::Escape;
   double seconds = 0;
+  uint32_t seed = 0;
   std::filesystem::path file;
 };
 

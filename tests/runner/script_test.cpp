@@ -9,6 +9,7 @@
 #include "platform/runner.h"
 #include "platform/services/application.h"
 #include "platform/services/date_time.h"
+#include "platform/services/random.h"
 #include "support/sample_components.h"
 #include "support/store_fixture.h"
 
@@ -138,6 +139,8 @@ TEST_F(RunnerScriptTest, MalformedStepsAreRefusedWithTheirIndex) {
             "max_frames": "many"}])",
        "script step 0 (until): \"max_frames\" must be a whole number"},
       {R"([{"until": 5}])", "script step 0 (until): must be an object"},
+      {R"([{"seed": -1}])", "script step 0 (seed): the seed must not be negative"},
+      {R"([{"seed": 4294967296}])", "script step 0 (seed): the seed must fit in 32 bits"},
       {R"([{"until": {"store": "", "equals": 1}}])",
        "script step 0 (until): \"store\" must be a non-empty text"},
       {R"([{"until": {"store": "coins"}}])", "script step 0 (until): the condition needs \"equals\""},
@@ -407,6 +410,16 @@ TEST_F(RunnerScriptTest, ClockOffsetStepMovesNow) {
   double before = engine::DateTime::Now().UtcTicks() / 1e7;
   ASSERT_EQ(Run(R"([{"clock_offset_seconds": 86400}])"), FrameRunner::Outcome::Finished);
   EXPECT_NEAR(engine::DateTime::Now().UtcTicks() / 1e7 - before, 86400, 60);
+}
+
+TEST_F(RunnerScriptTest, SeedStepReplaysTheRandomSequenceWithoutAFrame) {
+  engine::Random::InitState(7);
+  const float first = engine::Random::Value();
+  engine::Random::Value();
+  const int64_t frames = engine::Time::frameCount();
+  ASSERT_EQ(Run(R"([{"seed": 7}])"), FrameRunner::Outcome::Finished) << error_;
+  EXPECT_EQ(engine::Random::Value(), first);
+  EXPECT_EQ(engine::Time::frameCount(), frames);
 }
 
 TEST(RunnerValues, NumbersMatchWithinToleranceEverythingElseExactly) {
