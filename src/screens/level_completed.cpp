@@ -27,6 +27,15 @@ GameManager* ManagerIn(State expected, const char* button) {
 
 }  // namespace
 
+void LevelCompleted::BookResult(GameData& gd) {
+  // The stored count may be anything; counting on from the largest value would overflow.
+  if (gd.completeLevels < std::numeric_limits<int>::max()) ++gd.completeLevels;
+  engine::PlayerPrefs::SetInt(keys::CompleteLevels, gd.completeLevels);
+  // Goo that was not rescued is lost.
+  gd.totalBlackGoo = gd.totalReachedGoo;
+  engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd.totalBlackGoo);
+}
+
 void LevelCompleted::Declare(engine::Declaration<LevelCompleted>& d) {
   d.Method("Home", &LevelCompleted::Home)
       .Method("Restart", &LevelCompleted::Restart)
@@ -36,12 +45,7 @@ void LevelCompleted::Declare(engine::Declaration<LevelCompleted>& d) {
 void LevelCompleted::OnEnable() {
   resultTakenBack_ = false;
   if (GameData* gd = GameData::GD.Get()) {
-    // The stored count may be anything; counting on from the largest value would overflow.
-    if (gd->completeLevels < std::numeric_limits<int>::max()) ++gd->completeLevels;
-    engine::PlayerPrefs::SetInt(keys::CompleteLevels, gd->completeLevels);
-    // Goo that was not rescued is lost.
-    gd->totalBlackGoo = gd->totalReachedGoo;
-    engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
+    BookResult(*gd);
   } else {
     engine::Log::Error("LevelCompleted: no GameData; the completion is not stored");
   }
@@ -73,6 +77,14 @@ void LevelCompleted::NextLevel() {
   GameManager* gm = ManagerIn(State::LevelCompleted, "NextLevel");
   if (!gm) return;
   gm->lastGameState = State::LevelCompleted;
+  GameData* gd = GameData::GD.Get();
+  if (gd && resultTakenBack_) {
+    // A Restart took the result back and was refused for lack of energy; moving on instead must
+    // not leave the level uncounted (the menu would send the player back to it) nor its rescued
+    // goo lost.
+    resultTakenBack_ = false;
+    BookResult(*gd);
+  }
   gm->GameStateManager(State::NextLevel, 1);
 }
 

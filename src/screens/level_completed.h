@@ -4,8 +4,11 @@
 
 namespace goo {
 
+class GameData;
+
 // The popup of a completed level. Showing it books the completion (one more level completed, the
-// rescued goo as the new stock); Restart takes that back, Next Level keeps it.
+// rescued goo as the new stock); Restart takes that back, Next Level keeps it (or books it again
+// when a refused Restart had taken it back).
 class LevelCompleted : public engine::Component {
  public:
   static void Declare(engine::Declaration<LevelCompleted>& d);
@@ -17,6 +20,7 @@ class LevelCompleted : public engine::Component {
   void NextLevel();
 
  private:
+  static void BookResult(GameData& gd);
   // One take-back per completion: a refused restart leaves this popup open, and pressing Restart
   // again must not count the level off a second time.
   bool resultTakenBack_ = false;

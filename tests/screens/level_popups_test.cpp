@@ -159,7 +159,7 @@ class LevelPopupsTest : public testing_support::StoreTest {
 };
 
 // Completing books the rescued goo as the whole stock and one more level; Restart takes both back
-// once, however often a refused restart lets the player press again.
+// once, however often a refused restart lets the player press again; Next Level books it again.
 TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackOnce) {
   engine::PlayerPrefs::SetInt(keys::CompleteLevels, 3);
   StartLevel(/*goo=*/2, /*energy=*/0);
@@ -191,8 +191,12 @@ TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackO
   Click(cm_->buyEnergyPopUp.Get(), "Close");
   gd_->currEnergy = 20;
   Click(Completed(), "NextLevel");
-  EXPECT_EQ(gd_->completeLevels, 3) << "not taken back again";
-  EXPECT_EQ(StoredInt(keys::CompleteLevels), 3);
+  // Moving on from a level whose result a refused restart took back books the result again: the
+  // level counts as done and the rescued goo is the stock, as before the Restart press.
+  EXPECT_EQ(gd_->completeLevels, 4);
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 4);
+  EXPECT_EQ(gd_->totalBlackGoo, 12);
+  EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 12);
   Run(1.6);
   EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
   EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel + 1);
