@@ -27,6 +27,12 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<LevelSelection>();
   ComponentRegistry::Register<QuitPopUp>();
   ComponentRegistry::Register<RatePopUp>();
+  ComponentRegistry::Register<LevelButton>();
+  ComponentRegistry::Register<NewGame>();
+  ComponentRegistry::Register<RateUsManager>();
+  ComponentRegistry::Register<Splash>();
+  ComponentRegistry::Register<ConscentPopup>();
+  ComponentRegistry::Register<LoadingScreen>();
 
   ComponentRegistry::Register<GameManager>();
   ComponentRegistry::Register<LevelManager>();

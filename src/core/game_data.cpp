@@ -1,8 +1,11 @@
 #include "core/game_data.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "core/storage_keys.h"
+#include "economy/economy_limits.h"
 #include "economy/energy_system.h"
 #include "economy/goo_time_reward.h"
 #include "platform/player_prefs.h"
@@ -47,14 +50,34 @@ void GameData::OnDestroy() {
   if (GD.Get() == this) GD = nullptr;
 }
 
+namespace {
+
+// A stored value outside what the game can use (a damaged or hand-edited store) is brought into range
+// for this run, with one line saying so; the store keeps it until the game next writes the key.
+int Checked(std::string_view key, int value, int lo, int hi) {
+  const int checked = std::clamp(value, lo, std::max(lo, hi));
+  if (checked != value) {
+    engine::Log::Error("GameData: stored " + std::string(key) + " " + std::to_string(value) + " is outside " +
+                       std::to_string(lo) + ".." + std::to_string(std::max(lo, hi)) + "; " +
+                       std::to_string(checked) + " is used");
+  }
+  return checked;
+}
+
+}  // namespace
+
 void GameData::InitGameData() {
   using engine::PlayerPrefs::GetInt;
   MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
   EnergySystem* energy = mc ? mc->energySystem.Get() : nullptr;
   GooTimeReward* goo = mc ? mc->gooTimeReward.Get() : nullptr;
   if (mc && (!energy || !goo))
-    engine::Log::Error("GameData: the menu canvas lacks its energy panel or goo store; using this object's defaults");
+    engine::Log::Error(
+        "GameData: the menu canvas lacks its energy panel or goo store; using this object's defaults");
+  // A value stored with another type reads as the default (the store's rule), as if absent.
+  int capacity = totalEnergyRange;
   if (energy && goo) {
+    capacity = energy->totalEnergyRange;
     currEnergy = GetInt(keys::CurrEnergy, energy->totalEnergyRange);
     buyEnergyAmount = energy->buyEnergyAmount;
     deductEnergyAmount = energy->deductEnergyAmount;
@@ -65,6 +88,9 @@ void GameData::InitGameData() {
     totalBlackGoo = GetInt(keys::TotalBlackGoo, defaultBlackGoo);
   }
   completeLevels = GetInt(keys::CompleteLevels, 0);
+  currEnergy = Checked(keys::CurrEnergy, currEnergy, 0, capacity);
+  totalBlackGoo = Checked(keys::TotalBlackGoo, totalBlackGoo, 0, economy::kMaxGoo);
+  completeLevels = Checked(keys::CompleteLevels, completeLevels, 0, levelRange);
 }
 
 int GameData::SleepingGooInLevel() const {

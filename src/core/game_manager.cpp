@@ -12,8 +12,12 @@ namespace goo {
 
 namespace {
 
-void Show(engine::GameObject* object) {
-  if (object) object->SetActive(true);
+// A screen element the canvas does not have is named in the log; the outcome goes on without it.
+void Show(engine::GameObject* object, const char* field) {
+  if (object)
+    object->SetActive(true);
+  else
+    engine::Log::Error(std::string("GameManager: the gameplay canvas has no ") + field + "; it is not shown");
 }
 void Hide(engine::GameObject* object) {
   if (object) object->SetActive(false);
@@ -24,15 +28,21 @@ engine::GameObject* ObjectOf(const engine::Ref<T>& ref) {
   return target ? target->gameObject() : nullptr;
 }
 
-CanvasManager* Canvas() { return CanvasManager::CM.Get(); }
+CanvasManager* Canvas() {
+  return CanvasManager::CM.Get();
+}
 
 engine::GameObject* EnergyPanel() {
   CanvasManager* cm = Canvas();
   return cm ? ObjectOf(cm->energySystem) : nullptr;
 }
 
-int ActiveBuildIndex() { return engine::SceneManager::GetActiveScene().buildIndex; }
-int LoadingSceneIndex() { return engine::SceneManager::sceneCountInBuildSettings() - 1; }
+int ActiveBuildIndex() {
+  return engine::SceneManager::GetActiveScene().buildIndex;
+}
+int LoadingSceneIndex() {
+  return engine::SceneManager::sceneCountInBuildSettings() - 1;
+}
 
 // Clones a template into the running scene and keeps it hidden until play needs it.
 engine::GameObject* CloneHidden(const engine::GameObject* original) {
@@ -66,7 +76,8 @@ void GameManager::Awake() {
   // the store into it, so do that here; a copy that lost to an earlier instance is left alone.
   GameData* own = gameData.Get();
   if (!own) {
-    if (!GameData::GD) engine::Log::Error("GameManager: no GameData in the scene and none from an earlier scene");
+    if (!GameData::GD)
+      engine::Log::Error("GameManager: no GameData in the scene and none from an earlier scene");
     return;
   }
   if (!GameData::GD || GameData::GD.Get() == own) {
@@ -80,7 +91,9 @@ void GameManager::Awake() {
   }
 }
 
-void GameManager::Start() { GameStateManager(GameState::InitLevel, 0); }
+void GameManager::Start() {
+  GameStateManager(GameState::InitLevel, 0);
+}
 
 void GameManager::OnDestroy() {
   if (GM.Get() == this) GM = nullptr;
@@ -99,16 +112,36 @@ void GameManager::GameStateManager(float delay) {
 
 void GameManager::GameStateManager() {
   switch (gameState) {
-    case GameState::InitLevel: InitLevel(); break;
-    case GameState::LevelCompleted: LevelCompleted(); break;
-    case GameState::LevelFailed: LevelFailed(); break;
-    case GameState::GooFinished: GooFinished(); break;
-    case GameState::EnergyFinished: EnergyFinished(); break;
-    case GameState::Restart: Restart(); break;
-    case GameState::NextLevel: NextLevel(); break;
-    case GameState::Paused: Paused(); break;
-    case GameState::Resume: Resume(); break;
-    case GameState::StartLevelCounter: StartLevelCounter(); break;
+    case GameState::InitLevel:
+      InitLevel();
+      break;
+    case GameState::LevelCompleted:
+      LevelCompleted();
+      break;
+    case GameState::LevelFailed:
+      LevelFailed();
+      break;
+    case GameState::GooFinished:
+      GooFinished();
+      break;
+    case GameState::EnergyFinished:
+      EnergyFinished();
+      break;
+    case GameState::Restart:
+      Restart();
+      break;
+    case GameState::NextLevel:
+      NextLevel();
+      break;
+    case GameState::Paused:
+      Paused();
+      break;
+    case GameState::Resume:
+      Resume();
+      break;
+    case GameState::StartLevelCounter:
+      StartLevelCounter();
+      break;
     case GameState::None:
     case GameState::Started:
       break;
@@ -136,10 +169,11 @@ void GameManager::LoadSceneOnNextLevelButton() {
   }
   int target = ActiveBuildIndex() + 1;
   if (target >= LoadingSceneIndex()) {
-    // The build holds fewer levels than the pass counts: the loading scene would be asked to load
-    // itself. The menu is the only sensible place to go.
+    // Only a guard: levelRange matches the build's level count, so the last level ends the pass
+    // above. Should the two ever disagree, the loading scene must not be asked to load itself.
     engine::Log::Error("GameManager: no level scene after build index " + std::to_string(ActiveBuildIndex()) +
-                       "; going to the menu");
+                       " (completeLevels " + std::to_string(gd ? gd->completeLevels : 0) + ", levelRange " +
+                       std::to_string(gd ? gd->levelRange : 0) + "); going to the menu");
     target = 1;
   }
   engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, target);
@@ -194,27 +228,32 @@ void GameManager::InitLevel() {
 void GameManager::LevelCompleted() {
   CanvasManager* cm = Canvas();
   if (!cm) return;
-  Show(EnergyPanel());
+  Show(EnergyPanel(), "energySystem");
   if (SoundManager* sm = SoundManager::SM.Get()) sm->CompletedSound(1);
-  Show(ObjectOf(cm->levelCompleted));
+  Show(ObjectOf(cm->levelCompleted), "levelCompleted");
 }
 
 void GameManager::LevelFailed() {
   if (CanvasManager* cm = Canvas()) {
-    Show(EnergyPanel());
-    Show(ObjectOf(cm->levelFailded));
+    Show(EnergyPanel(), "energySystem");
+    Show(ObjectOf(cm->levelFailded), "levelFailded");
   }
   if (const GameData* gd = GameData::GD.Get()) LevelEvents::Failed(gd->currentLevel);
 }
 
 void GameManager::GooFinished() {
-  if (CanvasManager* cm = Canvas()) Show(cm->buyGooPopUp.Get());
+  if (CanvasManager* cm = Canvas())
+    Show(cm->buyGooPopUp.Get(), "buyGooPopUp");
+  else
+    engine::Log::Error("GameManager: the level has no gameplay canvas; goo cannot be bought");
 }
 
 void GameManager::EnergyFinished() {
   if (CanvasManager* cm = Canvas()) {
-    Show(cm->buyEnergyPopUp.Get());
-    Show(EnergyPanel());
+    Show(cm->buyEnergyPopUp.Get(), "buyEnergyPopUp");
+    Show(EnergyPanel(), "energySystem");
+  } else {
+    engine::Log::Error("GameManager: the level has no gameplay canvas; energy cannot be bought");
   }
 }
 
@@ -227,7 +266,8 @@ bool GameManager::PayForSceneChange() {
   EnergySystem* panel = cm ? cm->energySystem.Get() : nullptr;
   if (!panel) {
     // Without the panel there is no deduct animation, and so no hook that would change the scene.
-    engine::Log::Error("GameManager: the gameplay canvas has no energy panel; the level cannot be left this way");
+    engine::Log::Error(
+        "GameManager: the gameplay canvas has no energy panel; the level cannot be left this way");
     return false;
   }
   panel->DeductEnergy(GameData::GD->deductEnergyAmount);
@@ -254,7 +294,7 @@ void GameManager::NextLevel() {
 
 void GameManager::Paused() {
   ShowInterstitialWhenAdsExist();
-  Show(EnergyPanel());
+  Show(EnergyPanel(), "energySystem");
   engine::Time::SetTimeScale(0);
 }
 
@@ -266,7 +306,7 @@ void GameManager::Resume() {
 }
 
 void GameManager::StartLevelCounter() {
-  if (CanvasManager* cm = Canvas()) Show(ObjectOf(cm->levelCounter));
+  if (CanvasManager* cm = Canvas()) Show(ObjectOf(cm->levelCounter), "levelCounter");
 }
 
 }  // namespace goo

@@ -79,14 +79,20 @@ class GameManager : public engine::Component {
 }  // namespace goo
 
 template <>
-inline std::span<const engine::EnumName<goo::GameManager::GameState>> engine::EnumNamesOf<goo::GameManager::GameState>() {
+inline std::span<const engine::EnumName<goo::GameManager::GameState>>
+engine::EnumNamesOf<goo::GameManager::GameState>() {
   using S = goo::GameManager::GameState;
-  static constexpr engine::EnumName<S> names[] = {
-      {"None", S::None},           {"InitLevel", S::InitLevel},
-      {"Started", S::Started},     {"LevelCompleted", S::LevelCompleted},
-      {"LevelFailed", S::LevelFailed}, {"GooFinished", S::GooFinished},
-      {"EnergyFinished", S::EnergyFinished}, {"Restart", S::Restart},
-      {"NextLevel", S::NextLevel}, {"Paused", S::Paused},
-      {"Resume", S::Resume},       {"StartLevelCounter", S::StartLevelCounter}};
+  static constexpr engine::EnumName<S> names[] = {{"None", S::None},
+                                                  {"InitLevel", S::InitLevel},
+                                                  {"Started", S::Started},
+                                                  {"LevelCompleted", S::LevelCompleted},
+                                                  {"LevelFailed", S::LevelFailed},
+                                                  {"GooFinished", S::GooFinished},
+                                                  {"EnergyFinished", S::EnergyFinished},
+                                                  {"Restart", S::Restart},
+                                                  {"NextLevel", S::NextLevel},
+                                                  {"Paused", S::Paused},
+                                                  {"Resume", S::Resume},
+                                                  {"StartLevelCounter", S::StartLevelCounter}};
   return names;
 }

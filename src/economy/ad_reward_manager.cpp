@@ -1,5 +1,6 @@
 #include "economy/ad_reward_manager.h"
 
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -26,11 +27,56 @@ void AdRewardManager::OnDestroy() {
   if (RM.Get() == this) RM = nullptr;
 }
 
-// Filled in with the economy.
-void AdRewardManager::RewardMananger(bool) {}
-void AdRewardManager::Rewared() {}
-void AdRewardManager::BuyEnergy() {}
-void AdRewardManager::BuyGoo() {}
-void AdRewardManager::Reward_2X() {}
+void AdRewardManager::AskForRewardedVideo() {
+  // The ads facade is not part of the game yet; its ShowRewardedVideo() is called here once it is.
+  // Until then no video plays, and only the development build's direct grant completes a purchase.
+  engine::Log::Info("AdRewardManager: no ads facade; no rewarded video is shown");
+}
+
+void AdRewardManager::RewardMananger(bool Rewardstate) {
+  if (Rewardstate) Rewared();
+}
+
+void AdRewardManager::Rewared() {
+  switch (rewardType) {
+    case RewardType::BuyEnergy:
+      BuyEnergy();
+      break;
+    case RewardType::BuyGoo:
+      BuyGoo();
+      break;
+    case RewardType::_2XGoo:
+      Reward_2X();
+      break;
+    case RewardType::None:
+      break;
+  }
+}
+
+// A purchase target is used once; the menu's, when still there, before the level screen's.
+void AdRewardManager::BuyEnergy() {
+  if (EnergySystem* panel = energySystem.Get()) {
+    energySystem = nullptr;
+    panel->EnergyReward();
+  } else if (CanvasManager* screen = canvasManager.Get()) {
+    canvasManager = nullptr;
+    screen->EnergyReward();
+  }
+}
+
+void AdRewardManager::BuyGoo() {
+  if (GooTimeReward* goo = gooTimeReward.Get()) {
+    gooTimeReward = nullptr;
+    goo->GooReward();
+  } else if (CanvasManager* screen = canvasManager.Get()) {
+    canvasManager = nullptr;
+    screen->GooReward();
+  }
+}
+
+// The doubling target stays recorded: a repeated report doubles the offer again.
+void AdRewardManager::Reward_2X() {
+  if (GooTimeReward* goo = gooTimeReward.Get()) goo->Reward_2X();
+}
 
 }  // namespace goo

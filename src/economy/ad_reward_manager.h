@@ -31,6 +31,9 @@ class AdRewardManager : public engine::Component {
   void BuyEnergy();
   void BuyGoo();
   void Reward_2X();
+
+  // Where every purchase button asks for a rewarded video once the type and target are recorded.
+  static void AskForRewardedVideo();
 };
 
 }  // namespace goo

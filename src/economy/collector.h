@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/engine.h"
@@ -31,8 +33,39 @@ class Collector : public engine::Component {
 
   static void Declare(engine::Declaration<Collector>& d);
 
+  void OnDisable() override;
+
   void StartCollectEffect(ItemType _itemType, engine::Transform* _startPos, int _amount);
   static engine::Vector3 CurveVector(engine::Vector3 startPos, engine::Vector3 endPos);
+
+ private:
+  // One started effect. A start while another runs gets a run of its own, so each completes, adds
+  // and destroys only what it started.
+  struct Run {
+    ItemType type = ItemType::None;
+    engine::Ref<engine::GameObject> item;
+    engine::Ref<engine::Transform> starting;
+    engine::Ref<engine::Transform> ending;
+    int amount = 0;
+    // Creation order; a null entry is an icon that could not be made, whose unit is still owed.
+    std::vector<engine::Ref<engine::GameObject>> icons;
+    std::vector<bool> arrived;
+    int arrivedCount = 0;
+  };
+
+  engine::Coroutine CreateItems(std::shared_ptr<Run> run);
+  engine::Coroutine ScaleUp(engine::Ref<engine::GameObject> icon);
+  engine::Coroutine StartMovement(std::shared_ptr<Run> run, size_t index);
+  engine::Ref<engine::GameObject> MakeIcon(const Run& run);
+  void itemReached(Run& run, size_t index);
+  void ItemCollectionManager(ItemType type);
+  void CollectionComplete(const std::shared_ptr<Run>& run);
+  void DestroyIcons(Run& run);
+
+  std::vector<std::shared_ptr<Run>> runs_;
+  bool reportedNoGameData_ = false;
+  bool reportedNoTemplate_ = false;
+  bool reportedNoRect_ = false;
 };
 
 }  // namespace goo

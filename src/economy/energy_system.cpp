@@ -1,13 +1,25 @@
 #include "economy/energy_system.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/storage_keys.h"
+#include "economy/economy_limits.h"
 #include "platform/player_prefs.h"
+#include "platform/services/application.h"
 #include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
+
+namespace {
+
+void SetShown(engine::Component* element, bool shown) {
+  if (element) element->gameObject()->SetActive(shown);
+}
+
+}  // namespace
 
 void EnergySystem::Declare(engine::Declaration<EnergySystem>& d) {
   d.Field("currEnergyUI", &EnergySystem::currEnergyUI)
@@ -37,20 +49,177 @@ void EnergySystem::Declare(engine::Declaration<EnergySystem>& d) {
       .Method("RestartTimer", &EnergySystem::RestartTimer);
 }
 
-// The clock and the purchase: filled in with the economy.
-void EnergySystem::Start() {}
-void EnergySystem::OnEnable() {}
-void EnergySystem::Update() {}
+bool EnergySystem::awayTimeCredited_ = false;
+
+void EnergySystem::ResetRun() {
+  awayTimeCredited_ = false;
+}
+
+void EnergySystem::Start() {
+  CreditStoredTime();
+}
+
+void EnergySystem::OnEnable() {
+  // Hiding the panel stops its tick task but leaves the flag set; a level hides and shows its panel
+  // several times, and the count resumes instead of standing still for the rest of the scene.
+  if (isTimerStarted && !timer_.IsRunning()) RunTimer();
+}
+
+int EnergySystem::Interval() {
+  if (energyAvailTime > 0) return energyAvailTime;
+  if (!reportedInterval_) {
+    reportedInterval_ = true;
+    engine::Log::Error("EnergySystem: energyAvailTime " + std::to_string(energyAvailTime) +
+                       " is not a positive number of ticks; the refill clock stands");
+  }
+  return 0;
+}
+
+void EnergySystem::CreditStoredTime() {
+  int stored = engine::PlayerPrefs::GetInt(keys::EnergySystemTimer, 0);
+  if (stored < 0) {
+    engine::Log::Error("EnergySystem: stored timer " + std::to_string(stored) + " is negative; 0 is used");
+    stored = 0;
+  }
+  int64_t seconds = stored;
+  if (!awayTimeCredited_) seconds += std::max(0, TimeManager::awayTime);
+  awayTimeCredited_ = true;
+
+  if (const int interval = Interval(); interval > 0) {
+    const int64_t intervals = seconds / interval;
+    GameData* gd = GameData::GD.Get();
+    if (intervals >= 1 && gd) {
+      // One energy per whole interval away, whatever energyAmountOnTime says.
+      gd->currEnergy = economy::SaturateToInt(
+          std::clamp<int64_t>(gd->currEnergy + intervals, 0, std::max(0, totalEnergyRange)));
+      engine::PlayerPrefs::SetInt(keys::CurrEnergy, gd->currEnergy);
+      RefreshAmount();
+    } else if (intervals >= 1) {
+      engine::Log::Error("EnergySystem: no GameData; the energy of the time away is not credited");
+    }
+    currTime = economy::SaturateToInt(seconds - intervals * interval);
+    // A leftover of 0 sits on an interval boundary that the credit above (or an empty count) has
+    // already settled; refilling there again in the first frame would pay one interval twice.
+    if (currTime == 0) isTimeRewardAdded = true;
+  } else {
+    currTime = economy::SaturateToInt(seconds);
+  }
+  RunTimer();
+  isEnergyLevelFull = IsEnergyLevelFull();
+}
+
+void EnergySystem::RunTimer() {
+  // The task belongs to the shown panel; a hidden one picks it up again when it is shown.
+  if (!gameObject()->activeInHierarchy()) return;
+  timer_ = StartCoroutine(StartTimer());
+}
+
+engine::Coroutine EnergySystem::StartTimer() {
+  isTimerStarted = true;
+  for (;;) {
+    if (isEnergyLevelFull) {
+      isTimerStarted = false;
+      co_return;
+    }
+    co_await engine::WaitForSeconds(economy::TickSeconds(timeSpeed, "EnergySystem", reportedSpeed_));
+    currTime = economy::SaturatingAdd(currTime, 1);
+    engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
+  }
+}
+
+void EnergySystem::RestartTimer() {
+  if (!isTimerStarted) RunTimer();
+}
+
+void EnergySystem::Update() {
+  isEnergyLevelFull = IsEnergyLevelFull();
+  if (isEnergyLevelFull) {
+    SetShown(buyEnergyPopUpButton.Get(), false);
+    SetShown(energyTimmerUI.Get(), false);
+  } else {
+    const int interval = Interval();
+    // The interval starts again whenever the energy drops below the maximum.
+    if (!isTimerStarted && interval > 0) {
+      currTime = 1;
+      RunTimer();
+    }
+    SetShown(buyEnergyPopUpButton.Get(), true);
+    SetShown(energyTimmerUI.Get(), interval > 0);
+    if (interval > 0) {
+      const int r = static_cast<int>(((static_cast<int64_t>(currTime) % interval) + interval) % interval);
+      // Hours are not shown: an interval of an hour or more shows the minutes and seconds left over.
+      const int left = (interval - r) % 3600;
+      mint = left / 60;
+      sec = left % 60;
+      if (engine::Text* timer = energyTimmerUI.Get())
+        timer->text = CanvasManager::TwoDigits(mint) + ":" + CanvasManager::TwoDigits(sec);
+      if (r == 0 && !isTimeRewardAdded) {
+        isTimeRewardAdded = true;
+        if (GameData* gd = GameData::GD.Get()) {
+          gd->currEnergy = economy::SaturateToInt(std::clamp<int64_t>(
+              static_cast<int64_t>(gd->currEnergy) + energyAmountOnTime, 0, std::max(0, totalEnergyRange)));
+          isEnergyLevelFull = IsEnergyLevelFull();
+          engine::PlayerPrefs::SetInt(keys::CurrEnergy, gd->currEnergy);
+        }
+        currTime = 1;
+      }
+      if (r >= 1) isTimeRewardAdded = false;
+    }
+  }
+  RefreshAmount();
+}
+
+void EnergySystem::RefreshAmount() {
+  const GameData* gd = GameData::GD.Get();
+  if (!gd) return;
+  if (engine::Text* amount = currEnergyUI.Get())
+    amount->text = std::to_string(gd->currEnergy) + "/" + std::to_string(totalEnergyRange);
+  if (engine::Image* bar = energyBarUI.Get())
+    bar->fillAmount =
+        totalEnergyRange > 0
+            ? std::clamp(static_cast<float>(gd->currEnergy) / static_cast<float>(totalEnergyRange), 0.0f,
+                         1.0f)
+            : 0.0f;
+}
+
 bool EnergySystem::IsEnergyLevelFull() const {
   const GameData* gd = GameData::GD.Get();
   return gd && totalEnergyRange == gd->currEnergy;
 }
-void EnergySystem::BuyEnergyButton() {}
-void EnergySystem::EnergyReward() {}
-void EnergySystem::EnergyCollectedAfterEffect() {}
-void EnergySystem::RestartTimer() {}
-engine::Coroutine EnergySystem::StartTimer() {
-  co_return;
+
+void EnergySystem::BuyEnergyButton() {
+  if (AdRewardManager* router = AdRewardManager::RM.Get()) {
+    router->energySystem = this;
+    router->rewardType = AdRewardManager::RewardType::BuyEnergy;
+    AdRewardManager::AskForRewardedVideo();
+  }
+  // The development build has no ad network to pay; the purchase flow runs at once.
+  if (engine::Application::isEditor()) EnergyReward();
+}
+
+void EnergySystem::EnergyReward() {
+  MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
+  Collector* collector = mc ? mc->collector.Get() : nullptr;
+  if (engine::Button* button = buyEnergyButton.Get()) button->SetInteractable(false);
+  if (collector) {
+    collector->StartCollectEffect(Collector::ItemType::Energy, buyEnergyStartPos.Get(), buyEnergyAmount);
+    mc->afterEffect = MenuCanvasManager::AfterEffect::EnergyCollected;
+    return;
+  }
+  // The video has been paid for; without the fly-in the energy is added in one step.
+  engine::Log::Error("EnergySystem: no menu collector; the bought energy is added at once");
+  if (GameData* gd = GameData::GD.Get()) {
+    gd->currEnergy = economy::SaturateToInt(
+        std::clamp<int64_t>(static_cast<int64_t>(gd->currEnergy) + std::max(0, buyEnergyAmount), 0,
+                            std::max(0, gd->totalEnergyRange)));
+    engine::PlayerPrefs::SetInt(keys::CurrEnergy, gd->currEnergy);
+  }
+  EnergyCollectedAfterEffect();
+}
+
+void EnergySystem::EnergyCollectedAfterEffect() {
+  MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
+  if (engine::GameObject* popup = mc ? mc->buyEnergyPopUp.Get() : nullptr) popup->SetActive(false);
 }
 
 void EnergySystem::DeductEnergy(int ammount) {

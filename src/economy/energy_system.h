@@ -50,6 +50,24 @@ class EnergySystem : public engine::Component {
   void EnergyCollectedAfterEffect();
   void RestartTimer();
   engine::Coroutine StartTimer();
+
+  // Forgets that this run's away time was credited. For tests, which play many runs in one process.
+  static void ResetRun();
+
+ private:
+  // The run's away time is credited by the first panel that starts; later panels (every level has
+  // one) carry on from the stored tick count alone.
+  static bool awayTimeCredited_;
+
+  void CreditStoredTime();
+  void RunTimer();
+  void RefreshAmount();
+  // The interval, or 0 when the scene's value cannot be used (the clock then stands).
+  int Interval();
+
+  engine::CoroutineHandle timer_;
+  bool reportedSpeed_ = false;
+  bool reportedInterval_ = false;
 };
 
 }  // namespace goo

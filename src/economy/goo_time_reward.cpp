@@ -1,5 +1,14 @@
 #include "economy/goo_time_reward.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "core/storage_keys.h"
+#include "economy/economy_limits.h"
+#include "platform/player_prefs.h"
+#include "platform/services/application.h"
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -33,17 +42,183 @@ void GooTimeReward::Declare(engine::Declaration<GooTimeReward>& d) {
       .Method("GooCollectedAfterEffect", &GooTimeReward::GooCollectedAfterEffect);
 }
 
-// Filled in with the economy.
-void GooTimeReward::Start() {}
-void GooTimeReward::Update() {}
-void GooTimeReward::BuyGooButton() {}
-void GooTimeReward::GooReward() {}
-void GooTimeReward::ClamAwayReward() {}
-void GooTimeReward::Reward_2X_Button() {}
-void GooTimeReward::Reward_2X() {}
-void GooTimeReward::GooCollectedAfterEffect() {}
+namespace {
+
+void SetShown(engine::Component* element, bool shown) {
+  if (element) element->gameObject()->SetActive(shown);
+}
+
+}  // namespace
+
+bool GooTimeReward::awayTimeCredited_ = false;
+
+void GooTimeReward::ResetRun() {
+  awayTimeCredited_ = false;
+}
+
+int GooTimeReward::Interval() {
+  if (gooAvailTime > 0) return gooAvailTime;
+  if (!reportedInterval_) {
+    reportedInterval_ = true;
+    engine::Log::Error("GooTimeReward: gooAvailTime " + std::to_string(gooAvailTime) +
+                       " is not a positive number of ticks; the goo clock stands");
+  }
+  return 0;
+}
+
+void GooTimeReward::Start() {
+  int stored = engine::PlayerPrefs::GetInt(keys::GooTimeReward, 0);
+  if (stored < 0) {
+    engine::Log::Error("GooTimeReward: stored timer " + std::to_string(stored) + " is negative; 0 is used");
+    stored = 0;
+  }
+  int64_t seconds = stored;
+  if (!awayTimeCredited_) seconds += std::max(0, TimeManager::awayTime);
+  awayTimeCredited_ = true;
+
+  const int interval = Interval();
+  // One goo per whole interval away, whatever gooAmountOnTime says.
+  awayReward = interval > 0 ? economy::SaturateToInt(seconds / interval) : 0;
+  RefreshGoo();
+  if (awayReward <= 0) {
+    // One past the leftover part of the interval (the energy panel keeps the leftover itself).
+    currTime = economy::SaturateToInt(seconds + 1);
+    RunTimer();
+    return;
+  }
+  MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
+  // The away-reward popup takes the rate-us popup's place.
+  SetShown(mc ? mc->ratePopUp.Get() : nullptr, false);
+  SetShown(buyGooPopUpButton.Get(), false);
+  SetShown(totalGooTimmer.Get(), false);
+  isAwayRewardAvailable = true;
+  awayReward = std::clamp(awayReward, 0, std::max(0, totalTimeRewardRange));
+  if (engine::Text* text = awaryRewardText.Get()) text->text = CanvasManager::TwoDigits(awayReward);
+  if (engine::GameObject* popup = mc ? mc->AwayGORewardPopUp.Get() : nullptr)
+    popup->SetActive(true);
+  else
+    engine::Log::Error(
+        "GooTimeReward: no away-reward popup on the menu canvas; the reward cannot be claimed");
+  if (engine::Button* claim = clamRewardButton.Get()) claim->SetInteractable(true);
+  // The clock waits for the claim; the leftover part of the interval is dropped.
+}
+
+void GooTimeReward::RunTimer() {
+  if (!gameObject()->activeInHierarchy() || timer_.IsRunning()) return;
+  timer_ = StartCoroutine(StartTimer());
+}
+
 engine::Coroutine GooTimeReward::StartTimer() {
-  co_return;
+  // Unlike the energy clock this one never stops: it ends only with its object or the scene.
+  for (;;) {
+    co_await engine::WaitForSeconds(economy::TickSeconds(timeSpeed, "GooTimeReward", reportedSpeed_));
+    currTime = economy::SaturatingAdd(currTime, 1);
+    engine::PlayerPrefs::SetInt(keys::GooTimeReward, currTime);
+  }
+}
+
+void GooTimeReward::Update() {
+  // While the away reward waits for its claim the countdown stands still and is hidden.
+  if (isAwayRewardAvailable) return;
+  const int interval = Interval();
+  SetShown(buyGooPopUpButton.Get(), true);
+  SetShown(totalGooTimmer.Get(), interval > 0);
+  if (interval > 0) {
+    const int r = static_cast<int>(((static_cast<int64_t>(currTime) % interval) + interval) % interval);
+    const int left = (interval - r) % 3600;
+    mint = left / 60;
+    sec = left % 60;
+    if (engine::Text* timer = totalGooTimmer.Get())
+      timer->text = CanvasManager::TwoDigits(mint) + ":" + CanvasManager::TwoDigits(sec);
+    if (r == 0 && !isTimeRewardAdded) {
+      isTimeRewardAdded = true;
+      if (GameData* gd = GameData::GD.Get()) {
+        gd->totalBlackGoo =
+            std::clamp(economy::SaturatingAdd(gd->totalBlackGoo, gooAmountOnTime), 0, economy::kMaxGoo);
+        engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
+      }
+      currTime = 1;
+    }
+    if (r >= 1) isTimeRewardAdded = false;
+  }
+  RefreshGoo();
+}
+
+void GooTimeReward::RefreshGoo() {
+  const GameData* gd = GameData::GD.Get();
+  if (engine::Text* text = totalGooTextUI.Get(); text && gd)
+    text->text = CanvasManager::TwoDigits(gd->totalBlackGoo);
+}
+
+bool GooTimeReward::FlyIn(int count) {
+  MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
+  Collector* collector = mc ? mc->collector.Get() : nullptr;
+  if (!collector) return false;
+  collector->StartCollectEffect(Collector::ItemType::Goo, buyGooStartPos.Get(), count);
+  mc->afterEffect = MenuCanvasManager::AfterEffect::GooCollected;
+  return true;
+}
+
+void GooTimeReward::AddGooAtOnce(int count) {
+  // Paid or earned goo is never dropped for want of the effect that shows it.
+  engine::Log::Error("GooTimeReward: no menu collector; the goo is added at once");
+  if (GameData* gd = GameData::GD.Get()) {
+    gd->totalBlackGoo =
+        std::clamp(economy::SaturatingAdd(gd->totalBlackGoo, std::max(0, count)), 0, economy::kMaxGoo);
+    engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
+    RefreshGoo();
+  }
+  GooCollectedAfterEffect();
+}
+
+void GooTimeReward::ClamAwayReward() {
+  // The claim button is made not interactable below; a second call (a scene binding) would pay twice.
+  if (!isAwayRewardAvailable) {
+    engine::Log::Info("GooTimeReward: no away reward is waiting; the claim is ignored");
+    return;
+  }
+  isAwayRewardAvailable = false;
+  SetShown(Reward2XButton.Get(), false);
+  if (engine::Button* claim = clamRewardButton.Get()) claim->SetInteractable(false);
+  if (!FlyIn(awayReward)) AddGooAtOnce(awayReward);
+  RunTimer();
+}
+
+void GooTimeReward::Reward_2X_Button() {
+  if (AdRewardManager* router = AdRewardManager::RM.Get()) {
+    router->rewardType = AdRewardManager::RewardType::_2XGoo;
+    router->gooTimeReward = this;
+    AdRewardManager::AskForRewardedVideo();
+  }
+  if (engine::Application::isEditor()) Reward_2X();
+}
+
+void GooTimeReward::Reward_2X() {
+  SetShown(Reward2XButton.Get(), false);
+  // Repeated reports double again; the offer stays within what a player may own.
+  awayReward = std::clamp(economy::SaturatingAdd(awayReward, awayReward), 0, economy::kMaxGoo);
+  if (engine::Text* text = awaryRewardText.Get()) text->text = CanvasManager::TwoDigits(awayReward);
+}
+
+void GooTimeReward::BuyGooButton() {
+  if (AdRewardManager* router = AdRewardManager::RM.Get()) {
+    router->gooTimeReward = this;
+    router->rewardType = AdRewardManager::RewardType::BuyGoo;
+    AdRewardManager::AskForRewardedVideo();
+  }
+  if (engine::Application::isEditor()) GooReward();
+}
+
+void GooTimeReward::GooReward() {
+  if (engine::Button* button = buyGooButton.Get()) button->SetInteractable(false);
+  if (!FlyIn(buyGooAmount)) AddGooAtOnce(buyGooAmount);
+}
+
+void GooTimeReward::GooCollectedAfterEffect() {
+  MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
+  if (!mc) return;
+  if (engine::GameObject* popup = mc->buyGooPopUp.Get()) popup->SetActive(false);
+  if (engine::GameObject* popup = mc->AwayGORewardPopUp.Get()) popup->SetActive(false);
 }
 
 }  // namespace goo

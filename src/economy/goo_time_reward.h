@@ -46,6 +46,26 @@ class GooTimeReward : public engine::Component {
   void Reward_2X();
   void GooCollectedAfterEffect();
   engine::Coroutine StartTimer();
+
+  // Forgets that this run's away time was credited. For tests, which play many runs in one process.
+  static void ResetRun();
+
+ private:
+  // The run's away time becomes an away reward once: later menu loads of the same run carry on from
+  // the stored tick count alone, instead of offering the same reward again.
+  static bool awayTimeCredited_;
+
+  void RunTimer();
+  void RefreshGoo();
+  // Starts the menu's fly-in of `count` goo; false when there is no menu collector.
+  bool FlyIn(int count);
+  void AddGooAtOnce(int count);
+  // The interval, or 0 when the scene's value cannot be used (the clock then stands).
+  int Interval();
+
+  engine::CoroutineHandle timer_;
+  bool reportedSpeed_ = false;
+  bool reportedInterval_ = false;
 };
 
 }  // namespace goo

@@ -1,9 +1,21 @@
 #include "economy/time_manager.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "core/storage_keys.h"
+#include "economy/economy_limits.h"
+#include "platform/player_prefs.h"
+#include "platform/services/date_time.h"
+#include "platform/services/log.h"
+
 namespace goo {
 
 int TimeManager::timeInSec = 0;
 int TimeManager::awayTime = 0;
+engine::Ref<TimeManager> TimeManager::running_;
 
 void TimeManager::Declare(engine::Declaration<TimeManager>& d) {
   d.Field("timeSpeed", &TimeManager::timeSpeed)
@@ -13,9 +25,64 @@ void TimeManager::Declare(engine::Declaration<TimeManager>& d) {
       .Method("TimeManager_", &TimeManager::TimeManager_);
 }
 
-// Filled in with the economy.
-void TimeManager::Awake() {}
-void TimeManager::AwayTime() {}
-void TimeManager::TimeManager_() {}
+void TimeManager::ResetRun() {
+  timeInSec = 0;
+  awayTime = 0;
+  running_ = nullptr;
+}
+
+void TimeManager::Awake() {
+  engine::DontDestroyOnLoad(gameObject());
+  if (running_ && running_.Get() != this) {
+    // A second clock would work out the away time again from this run's own count and tick twice
+    // as fast; the first one goes on serving the run.
+    engine::Log::Info("TimeManager: a clock already runs; '" + gameObject()->name + "' stays idle");
+    return;
+  }
+  running_ = this;
+  AwayTime();
+  TimeManager_();
+  // Here timeSpeed is the interval itself, not ticks per second as in the refill clocks.
+  float interval = timeSpeed;
+  if (!(std::isfinite(interval) && interval > 0)) {
+    engine::Log::Error("TimeManager: timeSpeed " + std::to_string(timeSpeed) +
+                       " is not a positive number of seconds; the clock ticks once a second");
+    interval = 1;
+  }
+  InvokeRepeating("TimeManager_", interval, interval);
+}
+
+void TimeManager::AwayTime() {
+  const int storedTicks = engine::PlayerPrefs::GetInt(keys::timeInSec, 0);
+  timeInSec = std::max(0, storedTicks);
+  if (storedTicks < 0)
+    engine::Log::Error("TimeManager: stored tick count " + std::to_string(storedTicks) +
+                       " is negative; 0 is used");
+
+  const engine::DateTime now = engine::DateTime::Now();
+  const std::string nowText = now.ToString("O");
+  rewardTime = engine::PlayerPrefs::GetString(keys::LeavingTime, nowText);
+  std::optional<engine::DateTime> leaving = engine::DateTime::Parse(rewardTime);
+  if (!leaving) {
+    // Only this clock writes the key, so a text it cannot read is damage; the next tick replaces it.
+    engine::Log::Error("TimeManager: stored leaving time \"" + rewardTime +
+                       "\" cannot be read; no time away is counted");
+    rewardTime = nowText;
+    leaving = now;
+  }
+  const double passed = leaving->SecondsSince(now);
+  passedTime = static_cast<float>(passed);
+  // Whole seconds, cut toward zero; a clock set back counts as time away too.
+  const int64_t seconds = std::llabs(static_cast<int64_t>(std::clamp(std::trunc(passed), -9.0e15, 9.0e15)));
+  timeInSec = economy::SaturateToInt(static_cast<int64_t>(timeInSec) + seconds);
+  awayTime = timeInSec;
+  timeInSec = 1;
+}
+
+void TimeManager::TimeManager_() {
+  timeInSec = economy::SaturatingAdd(timeInSec, 1);
+  engine::PlayerPrefs::SetInt(keys::timeInSec, timeInSec);
+  engine::PlayerPrefs::SetString(keys::LeavingTime, engine::DateTime::Now().ToString("O"));
+}
 
 }  // namespace goo

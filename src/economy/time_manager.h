@@ -25,6 +25,14 @@ class TimeManager : public engine::Component {
 
   void AwayTime();
   void TimeManager_();
+
+  // Forgets the run: the statics above and which clock is the run's. For tests, which play many runs
+  // in one process.
+  static void ResetRun();
+
+ private:
+  // The clock that serves this run; a second one created later stays idle.
+  static engine::Ref<TimeManager> running_;
 };
 
 }  // namespace goo

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <chrono>
 
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "platform/services/log.h"
+#include "platform/timing_trace.h"
 
 namespace engine {
 namespace {
@@ -56,6 +58,7 @@ bool Engine::HasCurrent() {
 // ---- the frame -----------------------------------------------------------------------------------
 
 void Engine::Frame(double realDelta) {
+  if (TimingTrace::enabled()) TimingTrace::FrameBegin();
   inFrame_ = true;
   ++frame_;
 
@@ -123,6 +126,7 @@ void Engine::Frame(double realDelta) {
   }
   CompactRunList();
   inFrame_ = false;
+  if (TimingTrace::enabled()) TimingTrace::FrameEnd();
 }
 
 // A scene the game asked for that cannot be read leaves the running scene as it was.
@@ -585,14 +589,22 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
     }
     file = project_.scenes()[load.buildIndex];
   }
+  // Timed for the start-up trace only; reading the clock costs nothing worth a branch.
+  using TraceClock = std::chrono::steady_clock;
+  auto traceMs = [](TraceClock::time_point from, TraceClock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+  };
+  TraceClock::time_point readStart = TraceClock::now();
   // The new scene is read before the old one goes, so a refused file leaves the game as it was.
   if (!loader.LoadScene(file, roots, err)) {
     if (error) *error = err;
     return false;
   }
+  TraceClock::time_point freeStart = TraceClock::now();
   ClearScene(*activeScene_);
   ProcessDestroys();
   CompactRunList();
+  TraceClock::time_point buildStart = TraceClock::now();
   auto scene = std::make_unique<Scene>();
   scene->path = file.generic_string();
   scene->name = file.stem().string();
@@ -608,6 +620,9 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   // The swap comes after this frame's destroys; those asked for by the new scene's Awake or OnEnable
   // (a manager's duplicate removing itself) still take effect before that scene's first Start.
   ProcessDestroys();
+  if (TimingTrace::enabled())
+    TimingTrace::SceneSwapped(activeScene_->buildIndex, activeScene_->name, traceMs(readStart, freeStart),
+                              traceMs(freeStart, buildStart), traceMs(buildStart, TraceClock::now()));
   return true;
 }
 

@@ -38,7 +38,11 @@ void Pointer::Release(int button, Vector2 screen) {
   pendingHeld_[button] = false;
 }
 
-void Pointer::Reset() { *this = Pointer(); }
+void Pointer::Reset() {
+  *this = Pointer();
+  // The keyboard is sampled with the pointer, so whoever starts the pointer afresh wants it afresh too.
+  Keyboard::Instance().Reset();
+}
 
 Keyboard& Keyboard::Instance() {
   static Keyboard keyboard;

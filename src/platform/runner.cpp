@@ -23,6 +23,7 @@
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/state_dump.h"
+#include "platform/timing_trace.h"
 #include "platform/ui/ui_system.h"
 
 #ifndef GOO_SOURCE_CONTENT_DIR
@@ -56,6 +57,8 @@ constexpr KindEntry kKinds[] = {
     {"pointer_move", ScriptStep::Kind::PointerMove},
     {"pointer_up", ScriptStep::Kind::PointerUp},
     {"click", ScriptStep::Kind::Click},
+    {"key", ScriptStep::Kind::Key},
+    {"load_scene", ScriptStep::Kind::LoadScene},
     {"until", ScriptStep::Kind::Until},
     {"clock_offset_seconds", ScriptStep::Kind::ClockOffset},
     {"dump", ScriptStep::Kind::Dump},
@@ -93,15 +96,47 @@ Vector2 Point(const Json& j, const char* what) {
   return {j[0].get<float>(), j[1].get<float>()};
 }
 
-void ParseUntil(const Json& j, ScriptStep& s) {
-  if (!j.is_object()) Refuse("must be an object with \"path\", \"component\", \"field\" and \"equals\"");
-  // Every member is required, so the list serves both checks.
-  constexpr std::string_view kMembers[] = {"path", "component", "field", "equals"};
+// Each condition form is told by one member of its own; every member of a form is required.
+void CheckMembers(const Json& j, std::initializer_list<std::string_view> members) {
   for (const auto& [key, value] : j.items())
-    if (std::find(std::begin(kMembers), std::end(kMembers), key) == std::end(kMembers))
+    if (std::find(members.begin(), members.end(), key) == members.end())
       Refuse("unknown member \"" + key + "\" of the condition");
-  for (std::string_view required : kMembers)
+  for (std::string_view required : members)
     if (!j.contains(required)) Refuse("the condition needs \"" + std::string(required) + "\"");
+}
+
+void ParseUntil(const Json& j, ScriptStep& s) {
+  if (!j.is_object())
+    Refuse(
+        "must be an object: {\"path\", \"component\", \"field\", \"equals\"}, {\"store\", \"equals\"}, "
+        "{\"path\", \"active\"} or {\"scene\"}, got " +
+        j.dump());
+  using C = ScriptStep::Condition;
+  if (j.contains("store")) {
+    s.condition = C::Store;
+    CheckMembers(j, {"store", "equals"});
+    s.path = Text(j["store"], "\"store\"");
+    s.equals = j["equals"];
+    return;
+  }
+  if (j.contains("scene")) {
+    s.condition = C::Scene;
+    CheckMembers(j, {"scene"});
+    int64_t index = Count(j["scene"], "\"scene\"");
+    if (index > std::numeric_limits<int>::max()) Refuse("\"scene\" is too large");
+    s.scene = static_cast<int>(index);
+    return;
+  }
+  if (j.contains("active")) {
+    s.condition = C::Active;
+    CheckMembers(j, {"path", "active"});
+    s.path = Text(j["path"], "\"path\"");
+    if (!j["active"].is_boolean()) Refuse("\"active\" must be true or false, got " + j["active"].dump());
+    s.active = j["active"].get<bool>();
+    return;
+  }
+  s.condition = C::Field;
+  CheckMembers(j, {"path", "component", "field", "equals"});
   s.path = Text(j["path"], "\"path\"");
   s.component = Text(j["component"], "\"component\"");
   s.field = Text(j["field"], "\"field\"");
@@ -154,6 +189,17 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
     case ScriptStep::Kind::Click:
       s.path = Text(v, "the object path");
       break;
+    case ScriptStep::Kind::Key:
+      // Named as the step names it; the back button is the one key the game reads.
+      if (v != Json("escape")) Refuse("the key must be \"escape\", got " + v.dump());
+      s.key = KeyCode::Escape;
+      break;
+    case ScriptStep::Kind::LoadScene: {
+      int64_t index = Count(v, "the build index");
+      if (index > std::numeric_limits<int>::max()) Refuse("the build index is too large");
+      s.scene = static_cast<int>(index);
+      break;
+    }
     case ScriptStep::Kind::Until:
       ParseUntil(v, s);
       s.frames = j.contains("max_frames") ? Count(j["max_frames"], "\"max_frames\"") : kDefaultUntilFrames;
@@ -342,6 +388,26 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
       target->Click();
       return Frame() ? StepResult::Next : StepResult::Stopped;
     }
+    case Kind::Key:
+      if (!CanRunFrame()) return StepResult::Stopped;
+      Keyboard::Instance().Press(step.key);
+      return Frame() ? StepResult::Next : StepResult::Stopped;
+    case Kind::LoadScene: {
+      if (!CanRunFrame()) return StepResult::Stopped;
+      if (step.scene >= engine_.sceneCount()) {
+        error = "no scene with build index " + std::to_string(step.scene) + " (the build list has " +
+                std::to_string(engine_.sceneCount()) + ")";
+        return StepResult::Failed;
+      }
+      // Asked for as the game asks, so the swap comes at the end of the frame the step runs.
+      engine_.RequestLoadScene(step.scene);
+      if (!Frame()) return StepResult::Stopped;
+      if (engine_.activeScene().buildIndex != step.scene) {
+        error = "scene " + std::to_string(step.scene) + " was not loaded: " + engine_.lastSceneError();
+        return StepResult::Failed;
+      }
+      return StepResult::Next;
+    }
     case Kind::Until:
       return RunUntil(step, error);
     case Kind::ClockOffset:
@@ -366,24 +432,88 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
   return StepResult::Failed;
 }
 
+namespace {
+
+// A stored value as the dump writes it; an absent key reads as null.
+Json StoredValue(const KeyValueStore* store, const std::string& key) {
+  if (!store) return nullptr;
+  for (const auto& e : store->All()) {
+    if (e.key != key) continue;
+    switch (e.type) {
+      case KeyValueStore::Entry::Type::Int:
+        return e.intValue;
+      case KeyValueStore::Entry::Type::Float:
+        return e.floatValue;
+      case KeyValueStore::Entry::Type::String:
+        return e.stringValue;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool FrameRunner::ConditionMet(const ScriptStep& step, std::string& seen) const {
+  using C = ScriptStep::Condition;
+  switch (step.condition) {
+    case C::Store: {
+      Json value = StoredValue(store_, step.path);
+      seen = value.is_null() ? std::string(" is not stored") : " was " + value.dump();
+      return DumpedValuesMatch(value, step.equals);
+    }
+    case C::Active: {
+      // A missing object is not shown, so it counts as inactive.
+      GameObject* o = engine_.FindByPath(step.path);
+      bool active = o && o->activeInHierarchy();
+      seen = !o ? std::string(" does not exist") : active ? " was active" : " was inactive";
+      return active == step.active;
+    }
+    case C::Scene: {
+      const Scene& scene = engine_.activeScene();
+      seen =
+          " was " + std::to_string(scene.buildIndex) + (scene.name.empty() ? "" : " \"" + scene.name + "\"");
+      return scene.buildIndex == step.scene;
+    }
+    case C::Field:
+      break;
+  }
+  GameObject* o = engine_.FindByPath(step.path);
+  Component* c = o ? o->GetComponent(step.component) : nullptr;
+  if (!o) {
+    seen = ": no such object";
+    return false;
+  }
+  if (!c) {
+    seen = ": the object has no " + step.component + " component";
+    return false;
+  }
+  const FieldInfo* field = c->type()->FindField(step.field);
+  Json value = field->dump(c->type()->constSelf(c));
+  seen = " was " + value.dump();
+  return DumpedValuesMatch(value, step.equals);
+}
+
 FrameRunner::StepResult FrameRunner::RunUntil(const ScriptStep& step, std::string& error) {
   std::string seen;
   for (int64_t waited = 0;; ++waited) {
-    GameObject* o = engine_.FindByPath(step.path);
-    Component* c = o ? o->GetComponent(step.component) : nullptr;
-    if (!o) {
-      seen = ": no such object";
-    } else if (!c) {
-      seen = ": the object has no " + step.component + " component";
-    } else {
-      const FieldInfo* field = c->type()->FindField(step.field);
-      Json value = field->dump(c->type()->constSelf(c));
-      if (DumpedValuesMatch(value, step.equals)) return StepResult::Next;
-      seen = " was " + value.dump();
-    }
+    if (ConditionMet(step, seen)) return StepResult::Next;
     if (waited >= step.frames) {
-      error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
-              step.equals.dump() + " after " + std::to_string(waited) + " frames";
+      switch (step.condition) {
+        case ScriptStep::Condition::Store:
+          error = "store key \"" + step.path + "\"" + seen + ", wanted " + step.equals.dump();
+          break;
+        case ScriptStep::Condition::Active:
+          error = "'" + step.path + "'" + seen + ", wanted " + (step.active ? "active" : "inactive");
+          break;
+        case ScriptStep::Condition::Scene:
+          error = "the active scene" + seen + ", wanted " + std::to_string(step.scene);
+          break;
+        case ScriptStep::Condition::Field:
+          error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
+                  step.equals.dump();
+          break;
+      }
+      error += " after " + std::to_string(waited) + " frames";
       return StepResult::Failed;
     }
     if (!Frame()) return StepResult::Stopped;
@@ -449,12 +579,17 @@ std::string UsageText() {
          "  --screenshot FILE     write a PNG of the last frame to FILE at the end of the run\n"
          "  --dev                 development mode\n"
          "  --platform P          android, ios or other (default)\n"
+         "  --trace-timing        log \"timing: ...\" lines: engine ready, each scene swap and first frame,\n"
+         "                        peak RSS at the end (milliseconds since the process started)\n"
          "  --help                this text\n"
          "script steps (failures name a step by its index, counted from 0):\n"
          "  {\"frames\": N}  {\"pointer_down\": [x, y]}  {\"pointer_move\": [x, y]}  {\"pointer_up\": true}\n"
          "  (pointer steps take \"space\": \"world\" (default) or \"screen\")\n"
-         "  {\"click\": \"object/path\"}  {\"clock_offset_seconds\": S}  {\"dump\": FILE}  {\"quit\": true}\n"
-         "  {\"until\": {\"path\": P, \"component\": C, \"field\": F, \"equals\": V}, \"max_frames\": N}\n";
+         "  {\"click\": \"object/path\"}  {\"key\": \"escape\"}  {\"load_scene\": N}\n"
+         "  {\"clock_offset_seconds\": S}  {\"dump\": FILE}  {\"screenshot\": FILE}  {\"quit\": true}\n"
+         "  {\"until\": CONDITION, \"max_frames\": N}, CONDITION one of\n"
+         "    {\"path\": P, \"component\": C, \"field\": F, \"equals\": V}  {\"store\": KEY, \"equals\": V}\n"
+         "    {\"path\": P, \"active\": true|false}  {\"scene\": N}\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
@@ -478,6 +613,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.headless = true;
     } else if (flag == "--dev") {
       out.dev = true;
+    } else if (flag == "--trace-timing") {
+      out.traceTiming = true;
     } else if (flag == "--help") {
       out.help = true;
     } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump" ||
@@ -612,7 +749,9 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   Application::ResetQuit();
   Application::Configure(app);
   Services services(dataDir);
+  TimingTrace::Enable(cl.traceTiming);
 
+  TimingTrace::Mark("store and log ready");
   uint32_t seed = cl.seed.value_or(cl.headless ? Random::kDefaultSeed : ClockSeed());
   Random::InitState(seed);
   fs::path contentDir = cl.contentDir.value_or(DefaultContentDir());
@@ -627,6 +766,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   }
   // The audio system outlives the engine, so sources stopping in OnDestroy find it.
   AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
+  TimingTrace::Mark("audio ready");
   RenderBackendOptions ro;
   ro.headless = cl.headless;
   // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
@@ -637,6 +777,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
                (cl.headless ? "" : " (without a display, run with --headless)"));
     return 1;
   }
+  TimingTrace::Mark(cl.headless ? "drawing surface ready" : "window ready");
   // The world outlives the engine, so bodies leave it in their components' OnDestroy.
   PhysicsWorld physics;
   Engine engine(std::move(*project));
@@ -646,6 +787,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
   if (!cl.headless) engine.SetRenderer(backend.get());
   UiSystem::Install(engine);
+  TimingTrace::Mark("engine ready");
   // Created before the first scene, so its Awake already sees the real screen size.
   bool loaded =
       cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
@@ -685,6 +827,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     Log::Error(error);
     code = 1;
   }
+  TimingTrace::ReportPeakRss();
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/component_type.h"
+#include "platform/input.h"
 #include "platform/math.h"
 #include "platform/services/application.h"
 
@@ -33,17 +34,37 @@ class Clickable {
 
 // One step of a run script, checked in full before the run starts.
 struct ScriptStep {
-  enum class Kind { Frames, PointerDown, PointerMove, PointerUp, Click, Until, ClockOffset, Dump, Screenshot, Quit };
+  enum class Kind {
+    Frames,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Click,
+    Key,
+    LoadScene,
+    Until,
+    ClockOffset,
+    Dump,
+    Screenshot,
+    Quit
+  };
+  // What an "until" waits for: a component's setting, a stored value, an object's activity, or
+  // the active scene.
+  enum class Condition { Field, Store, Active, Scene };
 
   Kind kind = Kind::Frames;
   int64_t frames = 0;  // "frames", and "max_frames" of "until"
   Vector2 point{};
   bool hasPoint = false;  // a pointer_up may omit it and release where the pointer is
   bool worldSpace = true;
-  std::string path;  // "click" and "until"
+  Condition condition = Condition::Field;
+  std::string path;  // "click" and "until"; the store key of a Store condition
   std::string component;
   std::string field;
   Json equals;
+  bool active = false;
+  int scene = 0;  // a Scene condition's build index, and "load_scene"
+  KeyCode key = KeyCode::Escape;
   double seconds = 0;
   std::filesystem::path file;
 };
@@ -99,6 +120,8 @@ class FrameRunner {
   enum class StepResult { Next, Quit, Stopped, Failed };
   StepResult RunStep(const ScriptStep& step, std::string& error);
   StepResult RunUntil(const ScriptStep& step, std::string& error);
+  // Whether an "until" holds now; `seen` tells what was found, for the failure message.
+  bool ConditionMet(const ScriptStep& step, std::string& seen) const;
   bool FeedPointer(const ScriptStep& step, std::string& error);
 
   Engine& engine_;
@@ -123,6 +146,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> screenshot;
   bool dev = false;
+  bool traceTiming = false;
   RuntimePlatform platform = RuntimePlatform::Other;
 };
 

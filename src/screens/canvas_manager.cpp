@@ -1,14 +1,32 @@
 #include "screens/canvas_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/storage_keys.h"
 #include "economy/collector.h"
+#include "platform/player_prefs.h"
+#include "platform/services/application.h"
 #include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
+
+namespace {
+
+void SetShown(engine::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+// Bought amounts are scene settings of GameData; a negative one buys nothing rather than
+// spawning or flying in a negative count.
+int Amount(int value) {
+  return std::max(0, value);
+}
+
+}  // namespace
 
 engine::Ref<CanvasManager> CanvasManager::CM;
 void CanvasManager::Declare(engine::Declaration<CanvasManager>& d) {
@@ -46,6 +64,18 @@ std::string CanvasManager::TwoDigits(int value) {
   return buffer;
 }
 
+void CanvasManager::GoToMenu() {
+  constexpr int kMenuBuildIndex = 1;
+  engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, kMenuBuildIndex);
+  engine::SceneManager::LoadScene(engine::SceneManager::sceneCountInBuildSettings() - 1);
+}
+
+bool CanvasManager::AdsFacadeExists() {
+  return false;
+}
+void CanvasManager::ShowRewardedVideo() {}
+void CanvasManager::ShowInterstitialAndCacheNext() {}
+
 void CanvasManager::Awake() {
   CM = this;
 }
@@ -66,15 +96,110 @@ void CanvasManager::UpdateGoo() {
 }
 
 void CanvasManager::GooFinished() {
-  if (buyGooPopUp) buyGooPopUp->SetActive(true);
+  if (buyGooPopUp)
+    buyGooPopUp->SetActive(true);
+  else
+    engine::Log::Error("CanvasManager: no buyGooPopUp set; goo cannot be bought");
 }
 
-// Purchase flows: filled in with the screen flows.
-void CanvasManager::CloseBuyPopUp(std::string) {}
-void CanvasManager::BuyEnergyButton() {}
-void CanvasManager::BuyGooButton() {}
-void CanvasManager::EnergyReward() {}
-void CanvasManager::GooReward() {}
-void CanvasManager::AfterEffectManager() {}
+void CanvasManager::ReturnFromEnergyPopUp() {
+  SetShown(buyEnergyPopUp.Get(), false);
+  SetShown(energySystem ? energySystem->gameObject() : nullptr, false);
+  // The popup that asked for the restart or next level is still open; its buttons test this state.
+  if (GameManager* gm = GameManager::GM.Get())
+    gm->gameState = gm->lastGameState;
+  else
+    engine::Log::Error("CanvasManager: no GameManager; the level's state is not restored");
+}
+
+void CanvasManager::CloseBuyPopUp(std::string type) {
+  if (type == "Energy") {
+    ReturnFromEnergyPopUp();
+  } else if (type == "Goo") {
+    SetShown(buyGooPopUp.Get(), false);
+    if (GameManager* gm = GameManager::GM.Get())
+      gm->GameStateManager(GameManager::GameState::LevelFailed, 1);
+    else
+      engine::Log::Error("CanvasManager: no GameManager; declining goo cannot fail the level");
+  }
+}
+
+void CanvasManager::BuyEnergyButton() {
+  if (AdRewardManager* rm = AdRewardManager::RM.Get()) {
+    // The router must know what is bought and for whom before the video can report.
+    rm->canvasManager = this;
+    rm->rewardType = AdRewardManager::RewardType::BuyEnergy;
+    if (AdsFacadeExists()) ShowRewardedVideo();
+  } else if (!engine::Application::isEditor()) {
+    engine::Log::Error("CanvasManager: no reward router; energy cannot be bought by video");
+  }
+  // Developers try the purchase without an ad network.
+  if (engine::Application::isEditor()) EnergyReward();
+}
+
+void CanvasManager::BuyGooButton() {
+  if (AdRewardManager* rm = AdRewardManager::RM.Get()) {
+    rm->canvasManager = this;
+    rm->rewardType = AdRewardManager::RewardType::BuyGoo;
+    if (AdsFacadeExists()) ShowRewardedVideo();
+  } else if (!engine::Application::isEditor()) {
+    engine::Log::Error("CanvasManager: no reward router; goo cannot be bought by video");
+  }
+  if (engine::Application::isEditor()) GooReward();
+}
+
+void CanvasManager::EnergyReward() {
+  Collector* fly = collector.Get();
+  const GameData* gd = GameData::GD.Get();
+  if (!fly || !gd) {
+    engine::Log::Error(!fly ? "CanvasManager: no collector set; the bought energy is not delivered"
+                            : "CanvasManager: no GameData; the bought energy is not delivered");
+    return;
+  }
+  // Set before the fly-in starts: its completion reads it.
+  afterEffect = AfterEffect::EnergyCollected;
+  fly->StartCollectEffect(Collector::ItemType::Energy, buyEnergyStartPos.Get(), Amount(gd->buyEnergyAmount));
+  if (engine::Button* button = buyEnergyButton.Get()) button->SetInteractable(false);
+}
+
+void CanvasManager::GooReward() {
+  Collector* fly = collector.Get();
+  const GameData* gd = GameData::GD.Get();
+  if (!fly || !gd) {
+    engine::Log::Error(!fly ? "CanvasManager: no collector set; the bought goo is not delivered"
+                            : "CanvasManager: no GameData; the bought goo is not delivered");
+    return;
+  }
+  afterEffect = AfterEffect::GooCollected;
+  fly->StartCollectEffect(Collector::ItemType::GooInGamePlay, buyGooStartPos.Get(), Amount(gd->buyGooAmount));
+  if (engine::Button* button = buygooButton.Get()) button->SetInteractable(false);
+}
+
+void CanvasManager::AfterEffectManager() {
+  switch (afterEffect) {
+    case AfterEffect::GooCollected: {
+      // Set, not requested: play goes on this frame, and a dispatch still pending finds Started.
+      if (GameManager* gm = GameManager::GM.Get())
+        gm->gameState = GameManager::GameState::Started;
+      else
+        engine::Log::Error("CanvasManager: no GameManager; play does not resume after the goo purchase");
+      CreatePoint* spawner = CreatePoint::OfLevel();
+      const GameData* gd = GameData::GD.Get();
+      if (spawner && gd)
+        spawner->StartCoroutine(spawner->CreateGoo_(spawner->blackGoo, Amount(gd->buyGooAmount)));
+      else
+        engine::Log::Error(
+            "CanvasManager: no goo spawner in the level; the bought goo balls are not created");
+      SetShown(buyGooPopUp.Get(), false);
+      break;
+    }
+    case AfterEffect::EnergyCollected:
+      ReturnFromEnergyPopUp();
+      break;
+    case AfterEffect::None:
+    case AfterEffect::LevelSelected:
+      break;
+  }
+}
 
 }  // namespace goo

@@ -62,34 +62,23 @@ class CanvasManager : public engine::Component {
   // The counters' number format: at least two digits.
   static std::string TwoDigits(int value);
 
+  // Leaves the level for the menu by way of the loading scene.
+  static void GoToMenu();
+
  private:
+  friend class LevelCompleted;
+  friend class LevelFailed;
+
+  // The one place where the level's screens meet the ads facade. The game has none yet: no facade
+  // exists, no video is offered and no interstitial shown; wiring one in changes only these bodies.
+  static bool AdsFacadeExists();
+  static void ShowRewardedVideo();
+  static void ShowInterstitialAndCacheNext();
+
+  // Closing the energy popup, bought or not, hands the screen back to the popup that asked.
+  void ReturnFromEnergyPopUp();
+
   bool reportedMissingCounter_ = false;
-};
-
-// The level's result and pause popups. Their buttons' behaviour comes with the screen flows;
-// here they are the objects the state machine shows.
-class LevelCompleted : public engine::Component {
- public:
-  static void Declare(engine::Declaration<LevelCompleted>&) {}
-};
-
-class LevelFailed : public engine::Component {
- public:
-  engine::Ref<engine::GameObject> queenloseStatement;
-  static void Declare(engine::Declaration<LevelFailed>& d) {
-    d.Field("queenloseStatement", &LevelFailed::queenloseStatement);
-  }
-};
-
-class PausePopUp : public engine::Component {
- public:
-  static void Declare(engine::Declaration<PausePopUp>&) {}
-};
-
-// A component without behaviour that the canvas refers to.
-class GamePlay : public engine::Component {
- public:
-  static void Declare(engine::Declaration<GamePlay>&) {}
 };
 
 }  // namespace goo

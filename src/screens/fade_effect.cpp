@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
@@ -32,9 +33,15 @@ engine::Coroutine Blend(engine::Ref<engine::Image> target, engine::Color from, e
   } while (t <= 1);
 }
 
-// The menu's follow-up to an animation (loading the level picked there) belongs to the menu
-// canvas; a menu without that behaviour simply has nothing to continue.
-void ContinueMenuFlow() {}
+// Outside a level the animation closes a menu flow (the level picked there is loaded by the
+// menu canvas once the energy for it has been shown leaving).
+void ContinueMenuFlow() {
+  if (MenuCanvasManager* mc = MenuCanvasManager::MC.Get())
+    mc->AfterEffectManager();
+  else
+    engine::Log::Error(
+        "AnimationFunction: neither a level nor the menu is running; nothing follows the animation");
+}
 
 }  // namespace
 

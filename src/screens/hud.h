@@ -1,13 +1,39 @@
 #pragma once
 
+#include <string>
+
 #include "platform/engine.h"
+#include "platform/render/sprite.h"
+
+namespace engine {
+class Image;
+}
 
 namespace goo {
 
-// The menu's head-up display: the back button and the buy popups.
+// The menu's head-up display: the back button (also the phone's back key) and the buy popups.
 class HUD : public engine::Component {
  public:
-  static void Declare(engine::Declaration<HUD>&) {}
+  static constexpr float kSpriteRefreshSeconds = 0.5f;
+
+  engine::Sprite quitSprite;
+  engine::Sprite backSprite;
+  engine::Ref<engine::Image> backButtonImage;
+
+  static void Declare(engine::Declaration<HUD>& d);
+
+  void Start() override;
+  void Update() override;
+
+  void RewardPopUp(std::string popUpType);
+  void CloseRewardPopUp(std::string popUpType);
+  void BackButton();
+  void ManagerButtonSprite();
+
+ private:
+  void ShowRewardPopUp(const std::string& popUpType, bool shown, const char* who);
+  bool reportedMissingImage_ = false;
+  bool reportedMissingCanvas_ = false;
 };
 
 }  // namespace goo

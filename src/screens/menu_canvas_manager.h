@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/engine.h"
 
 namespace goo {
@@ -22,6 +24,7 @@ class MenuCanvasManager : public engine::Component {
   enum class AfterEffect { None = 0, EnergyCollected = 1, GooCollected = 2, LevelSelected = 3 };
 
   static engine::Ref<MenuCanvasManager> MC;
+  static constexpr float kOpeningFadeSeconds = 2;
 
   AfterEffect afterEffect = AfterEffect::None;
   engine::Ref<MainMenu> mainMenu;
@@ -44,6 +47,18 @@ class MenuCanvasManager : public engine::Component {
   void OnDestroy() override;
 
   void AfterEffectManager();
+
+  // The live menu canvas, or null with an error line naming the caller: the menu's buttons have
+  // nothing to act on without it.
+  static MenuCanvasManager* Required(std::string_view who);
+  // The object a panel or popup component sits on (null for none), and whether it is shown.
+  static engine::GameObject* ObjectOf(const engine::Component* panel) {
+    return panel ? panel->gameObject() : nullptr;
+  }
+  static bool IsShown(const engine::GameObject* object) { return object && object->activeSelf(); }
+
+ private:
+  void LoadSelectedLevel();
 };
 
 }  // namespace goo

@@ -7,7 +7,10 @@ namespace goo {
 // The quit confirmation popup.
 class QuitPopUp : public engine::Component {
  public:
-  static void Declare(engine::Declaration<QuitPopUp>&) {}
+  static void Declare(engine::Declaration<QuitPopUp>& d);
+
+  void AppQuit();
+  void AppDontQuit();
 };
 
 }  // namespace goo

@@ -43,6 +43,7 @@ class GameDataTest : public testing_support::StoreTest {
     auto* mc = canvas->AddComponent<MenuCanvasManager>();
     mc->energySystem = energy;
     mc->gooTimeReward = goo;
+    mc->gameData = GameData::GD;
     canvas->SetActive(true);
     return mc;
   }

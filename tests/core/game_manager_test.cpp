@@ -104,7 +104,8 @@ class GameManagerTest : public testing_support::StoreTest {
     l.cm = canvas->AddComponent<CanvasManager>();
     GameObject* panel = Hidden("Energy", canvas->transform());
     l.energy = panel->AddComponent<EnergySystem>();
-    l.energy->deductEnergyUI = engine::CreateGameObject("Amount", panel->transform())->AddComponent<engine::Text>();
+    l.energy->deductEnergyUI =
+        engine::CreateGameObject("Amount", panel->transform())->AddComponent<engine::Text>();
     l.deduct = Hidden("Deduct", panel->transform());
     l.hook = l.deduct->AddComponent<AnimationFunction>();
     // The deduct animation: half a second, ending in the hook, as the level scenes wire it.
@@ -114,8 +115,11 @@ class GameManagerTest : public testing_support::StoreTest {
     clip.duration = 0.5f;
     engine::AnimationEvent end;
     end.time = 0.5f;
-    end.event.bindings.push_back(engine::MethodBinding{
-        l.hook, "AnimationFunction", engine::ComponentTypeOf<AnimationFunction>().FindMethod("Disable_"), {}});
+    end.event.bindings.push_back(
+        engine::MethodBinding{l.hook,
+                              "AnimationFunction",
+                              engine::ComponentTypeOf<AnimationFunction>().FindMethod("Disable_"),
+                              {}});
     clip.events.push_back(end);
     animation->clips.push_back(clip);
     l.energy->deductEnergy = l.deduct;
@@ -413,6 +417,7 @@ TEST_F(GameManagerTest, NextLevelGoesThroughTheLoadingSceneOrToTheMenuAfterThePa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store_->DeleteAll();
+    engine::Log::ClearMemory();
     Level l = MakeLevel(c.buildIndex);
     Frames(2);
     l.gd->currEnergy = 20;
@@ -427,6 +432,8 @@ TEST_F(GameManagerTest, NextLevelGoesThroughTheLoadingSceneOrToTheMenuAfterThePa
     if (c.completeAfter == 0) {
       EXPECT_EQ(GameData::GD->completeLevels, 0);
     }
+    EXPECT_EQ(LogContains("no level scene after build index"), c.loadedIndex == kMenu)
+        << "a build shorter than the pass is reported";
   }
 }
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/player_prefs.h"
 #include "platform/runner.h"
 #include "platform/services/application.h"
 #include "platform/services/date_time.h"
-#include "support/engine_fixture.h"
+#include "support/sample_components.h"
+#include "support/store_fixture.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ class ScriptCounter : public engine::Component, public engine::Clickable {
   int updates = 0;
   int clicks = 0;
   float level = 0;
+  // Frames in which Update saw the back button.
+  std::vector<int64_t> escapes;
+  // At this Update the object's first child is hidden, and from it each Update stores its count.
+  int hideChildAt = -1;
+  bool storeProgress = false;
   static void Declare(engine::Declaration<ScriptCounter>& d) {
     d.Field("updates", &ScriptCounter::updates)
         .Field("clicks", &ScriptCounter::clicks)
@@ -30,8 +37,22 @@ class ScriptCounter : public engine::Component, public engine::Clickable {
   void Update() override {
     ++updates;
     level = updates * 0.1f;
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) escapes.push_back(engine::Time::frameCount());
+    if (updates == hideChildAt) transform()->GetChild(0)->gameObject()->SetActive(false);
+    if (storeProgress) engine::PlayerPrefs::SetInt("progress", updates);
   }
   void Click() override { ++clicks; }
+};
+
+// Asks for build index 1 the way game code does, at its `at`-th Update.
+class ScriptSceneHop : public engine::Component {
+ public:
+  int at = 3;
+  int updates = 0;
+  static void Declare(engine::Declaration<ScriptSceneHop>& d) { d.Field("at", &ScriptSceneHop::at); }
+  void Update() override {
+    if (++updates == at) engine::SceneManager::LoadScene(1);
+  }
 };
 
 // Has settings but cannot be clicked.
@@ -48,10 +69,10 @@ Script Parse(const char* text) {
   return script.value_or(Script{});
 }
 
-class RunnerScriptTest : public testing_support::EngineTest {
+class RunnerScriptTest : public testing_support::StoreTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    StoreTest::SetUp();
     engine::ComponentRegistry::Register<ScriptCounter>();
     engine::ComponentRegistry::Register<ScriptPlain>();
     engine::Pointer::Instance().Reset();
@@ -64,10 +85,10 @@ class RunnerScriptTest : public testing_support::EngineTest {
     engine::Application::ResetQuit();
     engine::DateTime::SetClockOffsetSeconds(0);
     engine::Pointer::Instance().Reset();
-    EngineTest::TearDown();
+    StoreTest::TearDown();
   }
   FrameRunner::Outcome Run(const char* script, FrameRunner::Options options = {}) {
-    runner_ = std::make_unique<FrameRunner>(*engine_, nullptr, options);
+    runner_ = std::make_unique<FrameRunner>(*engine_, store_.get(), options);
     error_.clear();
     return runner_->RunScript(Parse(script), error_);
   }
@@ -116,6 +137,23 @@ TEST_F(RunnerScriptTest, MalformedStepsAreRefusedWithTheirIndex) {
       {R"([{"until": {"path": "Root", "component": "ScriptCounter", "field": "updates", "equals": 1},
             "max_frames": "many"}])",
        "script step 0 (until): \"max_frames\" must be a whole number"},
+      {R"([{"until": 5}])", "script step 0 (until): must be an object"},
+      {R"([{"until": {"store": "", "equals": 1}}])",
+       "script step 0 (until): \"store\" must be a non-empty text"},
+      {R"([{"until": {"store": "coins"}}])", "script step 0 (until): the condition needs \"equals\""},
+      {R"([{"until": {"store": "coins", "equals": 1, "path": "Root"}}])",
+       "script step 0 (until): unknown member \"path\" of the condition"},
+      {R"([{"until": {"path": "Root", "active": 1}}])",
+       "script step 0 (until): \"active\" must be true or false, got 1"},
+      {R"([{"until": {"active": true}}])", "script step 0 (until): the condition needs \"path\""},
+      {R"([{"until": {"path": "Root", "active": true, "equals": true}}])",
+       "script step 0 (until): unknown member \"equals\" of the condition"},
+      {R"([{"until": {"scene": -1}}])", "script step 0 (until): \"scene\" must not be negative"},
+      {R"([{"until": {"scene": 1, "path": "Root"}}])", "script step 0 (until): unknown member \"path\""},
+      {R"([{"until": {"scene": 99999999999}}])", "script step 0 (until): \"scene\" is too large"},
+      {R"([{"key": "enter"}])", "script step 0 (key): the key must be \"escape\", got \"enter\""},
+      {R"([{"key": "escape", "max_frames": 2}])", "script step 0 (key): unknown member \"max_frames\""},
+      {R"([{"load_scene": "menu"}])", "script step 0 (load_scene): the build index must be a whole number"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -162,6 +200,141 @@ TEST_F(RunnerScriptTest, UntilFailureTellsTheLastValueOrWhatWasMissing) {
       FrameRunner::Outcome::Failed);
   EXPECT_NE(error_.find("'Root/Plain': the object has no ScriptCounter component"), std::string::npos)
       << error_;
+}
+
+TEST_F(RunnerScriptTest, UntilStoreReadsTheLiveStoreAsTheDumpWritesIt) {
+  store_->SetInt("coins", 5);
+  store_->SetFloat("volume", 0.3f);
+  store_->SetString("name", "goo");
+  const struct {
+    const char* condition;
+    const char* failure;  // null when met at once
+  } cases[] = {
+      {R"({"store": "coins", "equals": 5})", nullptr},
+      {R"({"store": "coins", "equals": 5.0})", nullptr},
+      {R"({"store": "volume", "equals": 0.3})", nullptr},  // a float read back as a double
+      {R"({"store": "name", "equals": "goo"})", nullptr},
+      {R"({"store": "absent", "equals": null})", nullptr},
+      {R"({"store": "coins", "equals": "5"})", "store key \"coins\" was 5, wanted \"5\" after 0 frames"},
+      {R"({"store": "coins", "equals": null})", "store key \"coins\" was 5, wanted null after 0 frames"},
+      {R"({"store": "absent", "equals": 0})", "store key \"absent\" is not stored, wanted 0 after 0 frames"},
+  };
+  for (const auto& c : cases) {
+    std::string script = std::string(R"([{"until": )") + c.condition + R"(, "max_frames": 0}])";
+    EXPECT_EQ(Run(script.c_str()), c.failure ? FrameRunner::Outcome::Failed : FrameRunner::Outcome::Finished)
+        << c.condition << ": " << error_;
+    if (c.failure) {
+      EXPECT_EQ(error_, std::string("script step 0 (until): ") + c.failure);
+    }
+  }
+
+  // A value written during the run is seen in the frame it was written.
+  counter_->storeProgress = true;
+  EXPECT_EQ(Run(R"([{"until": {"store": "progress", "equals": 3}, "max_frames": 10}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(runner_->framesRun(), 3);
+}
+
+TEST_F(RunnerScriptTest, UntilActiveFollowsTheHierarchyAndAMissingObjectIsInactive) {
+  const struct {
+    const char* condition;
+    bool met;
+  } cases[] = {
+      {R"({"path": "Root", "active": true})", true},
+      {R"({"path": "Root/Plain", "active": false})", false},
+      {R"({"path": "Missing", "active": false})", true},
+      {R"({"path": "Missing", "active": true})", false},
+  };
+  for (const auto& c : cases) {
+    std::string script = std::string(R"([{"until": )") + c.condition + R"(, "max_frames": 0}])";
+    EXPECT_EQ(Run(script.c_str()), c.met ? FrameRunner::Outcome::Finished : FrameRunner::Outcome::Failed)
+        << c.condition << ": " << error_;
+  }
+  EXPECT_EQ(error_, "script step 0 (until): 'Missing' does not exist, wanted active after 0 frames");
+
+  // Hidden by game code at its third Update: the wait ends right after that frame.
+  counter_->hideChildAt = 3;
+  EXPECT_EQ(Run(R"([{"until": {"path": "Root/Plain", "active": false}, "max_frames": 10}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(runner_->framesRun(), 3);
+
+  // An object shown itself but under a hidden parent is not active.
+  counter_->gameObject()->transform()->GetChild(0)->gameObject()->SetActive(true);
+  counter_->gameObject()->SetActive(false);
+  EXPECT_EQ(Run(R"([{"until": {"path": "Root/Plain", "active": false}, "max_frames": 0}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(Run(R"([{"until": {"path": "Root/Plain", "active": true}, "max_frames": 1}])"),
+            FrameRunner::Outcome::Failed);
+  EXPECT_EQ(error_, "script step 0 (until): 'Root/Plain' was inactive, wanted active after 1 frames");
+}
+
+TEST_F(RunnerScriptTest, KeyStepPressesEscapeForTheOneFrameItRuns) {
+  ASSERT_EQ(Run(R"([{"frames": 2}, {"key": "escape"}, {"frames": 2}, {"key": "escape"}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(runner_->framesRun(), 6);
+  EXPECT_EQ(counter_->escapes, (std::vector<int64_t>{3, 6}));
+
+  // With no frame left the press is not made, so it cannot surface in a later run.
+  FrameRunner::Options limited;
+  limited.maxFrames = 1;
+  EXPECT_EQ(Run(R"([{"frames": 1}, {"key": "escape"}])", limited), FrameRunner::Outcome::Stopped);
+  Frames(1);
+  EXPECT_EQ(counter_->escapes.size(), 2u);
+}
+
+// A content folder with a build list, for the steps and waits that concern scenes.
+class RunnerSceneTest : public testing_support::ContentTest {
+ protected:
+  void SetUp() override {
+    ContentTest::SetUp();
+    engine::ComponentRegistry::Register<ScriptSceneHop>();
+    engine::Application::ResetQuit();
+    Write("project.json", R"({"scenes": ["scenes/start.json", "scenes/next.json", "scenes/broken.json"]})");
+    Write("scenes/start.json",
+          R"({"objects": [{"name": "Hop", "components": [{"type": "ScriptSceneHop"}]}]})");
+    Write("scenes/next.json", R"({"objects": [{"name": "Next"}]})");
+    Write("scenes/broken.json", R"({"objects": [{"name": 3}]})");
+    LoadProject();
+    std::string error;
+    ASSERT_TRUE(engine_->LoadSceneNow(0, &error)) << error;
+  }
+  FrameRunner::Outcome Run(const char* script) {
+    runner_ = std::make_unique<FrameRunner>(*engine_, nullptr, FrameRunner::Options{});
+    error_.clear();
+    return runner_->RunScript(Parse(script), error_);
+  }
+  std::unique_ptr<FrameRunner> runner_;
+  std::string error_;
+};
+
+TEST_F(RunnerSceneTest, UntilSceneWaitsForTheGamesOwnLoad) {
+  EXPECT_EQ(Run(R"([{"until": {"scene": 1}, "max_frames": 1}])"), FrameRunner::Outcome::Failed);
+  EXPECT_EQ(error_, "script step 0 (until): the active scene was 0 \"start\", wanted 1 after 1 frames");
+  // The hop asks at its third Update; the swap ends that frame.
+  EXPECT_EQ(Run(R"([{"until": {"scene": 1}, "max_frames": 10}])"), FrameRunner::Outcome::Finished) << error_;
+  EXPECT_EQ(runner_->framesRun(), 2);
+  EXPECT_NE(engine::GameObject::Find("Next"), nullptr);
+}
+
+TEST_F(RunnerSceneTest, LoadSceneSwapsAtTheEndOfItsFrameOrFailsWithTheReason) {
+  EXPECT_EQ(Run(R"([{"load_scene": 1}, {"until": {"scene": 1}, "max_frames": 0}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(runner_->framesRun(), 1);
+
+  EXPECT_EQ(Run(R"([{"load_scene": 3}])"), FrameRunner::Outcome::Failed);
+  EXPECT_EQ(error_, "script step 0 (load_scene): no scene with build index 3 (the build list has 3)");
+  EXPECT_EQ(runner_->framesRun(), 0);
+
+  // A refused file leaves the running scene, and the step says why.
+  EXPECT_EQ(Run(R"([{"load_scene": 2}])"), FrameRunner::Outcome::Failed);
+  EXPECT_NE(error_.find("script step 0 (load_scene): scene 2 was not loaded: "), std::string::npos) << error_;
+  EXPECT_NE(error_.find("broken.json"), std::string::npos) << error_;
+  EXPECT_EQ(engine_->activeScene().buildIndex, 1);
 }
 
 TEST_F(RunnerScriptTest, ClickPressesTheClickableAndRunsOneFrame) {
@@ -265,11 +438,12 @@ TEST(RunnerCommandLine, ReadsEveryFlag) {
   ASSERT_TRUE(engine::ParseCommandLine(
       {"--headless", "--content", "c",       "--data-dir", "d",          "--seed", "4294967295",
        "--frame-dt", "0.5",       "--scene", "1",          "--frames",   "0",      "--script",
-       "s.json",     "--dump",    "o.json",  "--dev",      "--platform", "ios"},
+       "s.json",     "--dump",    "o.json",  "--dev",      "--platform", "ios",    "--trace-timing"},
       cl, error))
       << error;
   EXPECT_TRUE(cl.headless);
   EXPECT_TRUE(cl.dev);
+  EXPECT_TRUE(cl.traceTiming);
   EXPECT_EQ(cl.contentDir, std::filesystem::path("c"));
   EXPECT_EQ(cl.dataDir, std::filesystem::path("d"));
   EXPECT_EQ(cl.seed, 4294967295u);

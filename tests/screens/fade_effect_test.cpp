@@ -153,8 +153,18 @@ TEST_F(AnimationHookTest, OutsideRestartAndNextLevelItOnlyHidesItsObject) {
   engine::Destroy(manager);
   Frames(1);
   animated_->SetActive(true);
+  engine::Log::ClearMemory();
   hook_->Disable_();
-  EXPECT_FALSE(animated_->activeSelf()) << "the menu's hook hides too";
+  EXPECT_FALSE(animated_->activeSelf()) << "a hook with nothing to continue still hides";
+  EXPECT_TRUE(LogContains("neither a level nor the menu"));
+
+  // In the menu the menu canvas carries on (it loads the level picked there), and the hook hides.
+  engine::CreateGameObject("MenuCanvas")->AddComponent<MenuCanvasManager>();
+  animated_->SetActive(true);
+  engine::Log::ClearMemory();
+  hook_->Disable_();
+  EXPECT_FALSE(animated_->activeSelf());
+  EXPECT_FALSE(LogContains("neither a level nor the menu"));
 }
 
 TEST_F(AnimationHookTest, RestartStateLoadsTheLoadingScene) {

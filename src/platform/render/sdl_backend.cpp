@@ -651,6 +651,13 @@ bool SdlRenderBackend::PumpEvents() {
                            static_cast<float>(e.button.y));
         break;
       }
+      case SDL_KEYDOWN:
+        // The back button: a held key's repeats are not new presses. SDL reports a phone's back
+        // button as AC_BACK, whatever key code the platform gives it.
+        if (!e.key.repeat &&
+            (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK))
+          Keyboard::Instance().Press(KeyCode::Escape);
+        break;
       case SDL_FINGERDOWN:
         if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
         break;

@@ -9,6 +9,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/object_activator.h"
 #include "platform/ui/rect_transform.h"
 
 namespace engine {
@@ -184,6 +185,7 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<Text>();
   ComponentRegistry::Register<Button>();
   ComponentRegistry::Register<Animation>();
+  ComponentRegistry::Register<ObjectActivator>();
 }
 
 }  // namespace engine

@@ -47,7 +47,8 @@ class UiSystem {
   static constexpr int kOverlayOrder = 0;
 };
 
-// Registers Canvas, RectTransform, RectMask2D, Image, Text, Button and Animation for scene files.
+// Registers Canvas, RectTransform, RectMask2D, Image, Text, Button, Animation and ObjectActivator for
+// scene files.
 void RegisterUiComponents();
 
 }  // namespace engine

@@ -157,6 +157,43 @@ TEST_F(PumpEventsTest, MouseAndTouchFeedOnePointerAndMadeUpEventsAreSkipped) {
   EXPECT_EQ(p.touchCount(), 2);
 }
 
+TEST_F(PumpEventsTest, EscapeAndTheBackButtonPressEscapeOnceRepeatsDoNot) {
+  auto key = [](SDL_Keycode sym, SDL_Scancode scancode, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    e.key.repeat = repeat;
+    return e;
+  };
+  Pointer& p = Pointer::Instance();
+  const struct {
+    const char* name;
+    SDL_Event event;
+    bool pressed;
+  } cases[] = {
+      {"Escape", key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0), true},
+      {"a held Escape's repeat", key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1), false},
+      {"the back button", key(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK, 0), true},
+      {"another key", key(SDLK_a, SDL_SCANCODE_A, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Push(c.event);
+    ASSERT_TRUE(backend_->PumpEvents());
+    p.Sample();
+    EXPECT_EQ(engine::Input::GetKeyDown(engine::KeyCode::Escape), c.pressed);
+    p.Sample();  // a press lasts one frame
+    EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
+  }
+  // A press not yet sampled is forgotten with the pointer, so it cannot leak into the next run.
+  Push(key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0));
+  ASSERT_TRUE(backend_->PumpEvents());
+  p.Reset();
+  p.Sample();
+  EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
+}
+
 TEST_F(PumpEventsTest, QuitIsReportedAndStays) {
   EXPECT_TRUE(backend_->PumpEvents());
   SDL_Event e{};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+// Bounds the economy keeps on numbers that come from the store or from scene settings, so a garbage
+// value never reaches an allocation, a division or an overflowing sum.
+namespace goo::economy {
+
+// The most goo a player can own. Loading clamps the stored stock to it and every addition stops at it,
+// so what a run stores is always what the next run accepts. It also bounds one fly-in's icon count.
+inline constexpr int kMaxGoo = 9999;
+
+// Sums of counters (away seconds plus stored ticks) are done wide and brought back into int range.
+inline int SaturateToInt(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+inline int SaturatingAdd(int a, int b) {
+  return SaturateToInt(static_cast<int64_t>(a) + b);
+}
+
+// The seconds one tick takes for a clock whose speed is ticks per second. A speed that is not a
+// positive finite number would stop the clock (division by zero) or spin it; such a clock counts
+// one tick per second, the value every shipped scene uses. `reported` keeps it to one log line.
+float TickSeconds(float timeSpeed, std::string_view owner, bool& reported);
+
+// A duration setting that must be finite and not negative; anything else counts as 0.
+float ValidDuration(float seconds);
+
+}  // namespace goo::economy

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "analytics/level_events.h"
+#include "core/game_components.h"
+#include "core/storage_keys.h"
+#include "platform/services/analytics.h"
+#include "play/game_types.h"
+#include "support/store_fixture.h"
+
+namespace goo {
+namespace {
+
+using engine::GameObject;
+using State = GameManager::GameState;
+
+// Build list: 0 splash, 1 menu, 2..4 levels 1..3 (level 2 is the scene under test), 5 the loading scene.
+constexpr int kLevel = 3;
+constexpr int kLoading = 5;
+
+// A button whose click calls one method, as the level scene binds its popups' buttons.
+std::string ButtonJson(const std::string& name, const std::string& target, const std::string& component,
+                       const std::string& method, const std::string& arg = "") {
+  return R"({"name": ")" + name +
+         R"(", "components": [{"type": "Button", "settings": {"onClick": [{"target": {"ref": ")" + target +
+         R"("}, "component": ")" + component + R"(", "method": ")" + method + "\"" +
+         (arg.empty() ? "" : R"(, "arg": ")" + arg + "\"") + "}]}}]}";
+}
+
+// The level screen as a level scene wires it: the state machine, the goo spawner with one anchor,
+// the reward router, and the canvas with its energy panel (whose deduct animation ends in the hook),
+// the three popups, the two buy popups and their buttons.
+std::string LevelScene() {
+  return R"({"objects": [
+    {"id": "gameData", "name": "GameData", "components": [{"type": "GameData", "settings": {"gooInLevel": [0, 0, 0]}}]},
+    {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+    {"name": "Router", "components": [{"type": "AdRewardManager"}]},
+    {"name": "GameManager", "components": [{"type": "GameManager", "settings": {
+        "levelManager": {"ref": "levelManager"}, "gameData": {"ref": "gameData"}}}]},
+    {"id": "levelManager", "name": "LevelManager", "components": [
+        {"type": "LevelManager", "settings": {"createPoint": {"ref": "spawner"}}},
+        {"type": "CreatePoint", "id": "spawner", "settings": {"blackGoo": {"template": "goo"},
+            "lineManagers": [{"ref": "anchor"}]}}]},
+    {"id": "anchor", "name": "Anchor", "components": [{"type": "LineManager"}]},
+    {"id": "canvas", "name": "Canvas", "components": [{"type": "CanvasManager", "settings": {
+        "levelCompleted": {"ref": "completed"}, "levelFailded": {"ref": "failed"}, "pausePopUp": {"ref": "pause"},
+        "energySystem": {"ref": "energy"}, "collector": {"ref": "collector"}, "currGoo": {"ref": "gooText"},
+        "buygooButton": {"ref": "buyGooWatch"}, "buyEnergyButton": {"ref": "buyEnergyWatch"},
+        "buyGooStartPos": {"ref": "collector"}, "buyEnergyStartPos": {"ref": "collector"},
+        "buyGooPopUp": {"ref": "buyGoo"}, "buyEnergyPopUp": {"ref": "buyEnergy"}}}],
+     "children": [
+      {"id": "energy", "name": "Energy", "active": false, "components": [{"type": "EnergySystem", "settings": {
+          "deductEnergyUI": {"ref": "deductText"}, "deductEnergy": {"ref": "deduct"}}}],
+       "children": [{"id": "deduct", "name": "Deduct", "active": false, "components": [
+          {"type": "Text", "id": "deductText"}, {"type": "AnimationFunction", "id": "hook"},
+          {"type": "Animation", "settings": {"playOnEnable": true, "clips": [{"name": "deduct", "duration": 0.5,
+              "events": [{"time": 0.5, "event": [{"target": {"ref": "hook"}, "component": "AnimationFunction",
+                                                   "method": "Disable_"}]}]}]}}]}]},
+      {"id": "completed", "name": "Completed", "active": false, "components": [{"type": "LevelCompleted"}], "children": [)" +
+         ButtonJson("Home", "completed", "LevelCompleted", "Home") + "," +
+         ButtonJson("Restart", "completed", "LevelCompleted", "Restart") + "," +
+         ButtonJson("NextLevel", "completed", "LevelCompleted", "NextLevel") + R"(]},
+      {"id": "failed", "name": "Failed", "active": false, "components": [{"type": "LevelFailed", "settings": {
+          "queenloseStatement": {"ref": "queenLine"}}}], "children": [
+        {"id": "queenLine", "name": "QueenLine", "active": false},)" +
+         ButtonJson("Home", "failed", "LevelFailed", "Home") + "," +
+         ButtonJson("Restart", "failed", "LevelFailed", "Restart") + R"(]},
+      {"id": "pause", "name": "Pause", "active": false, "components": [{"type": "PausePopUp"}], "children": [)" +
+         ButtonJson("Resume", "pause", "PausePopUp", "Resume") + "," +
+         ButtonJson("Restart", "pause", "PausePopUp", "Restart") + "," +
+         ButtonJson("Home", "pause", "PausePopUp", "Home") + R"(]},
+      {"id": "buyGoo", "name": "BuyGoo", "active": false, "children": [
+        {"id": "buyGooWatch", "name": "Watch", "components": [{"type": "Button", "settings": {"onClick": [
+            {"target": {"ref": "canvas"}, "component": "CanvasManager", "method": "BuyGooButton"}]}}]},)" +
+         ButtonJson("Close", "canvas", "CanvasManager", "CloseBuyPopUp", "Goo") + R"(]},
+      {"id": "buyEnergy", "name": "BuyEnergy", "active": false, "children": [
+        {"id": "buyEnergyWatch", "name": "Watch", "components": [{"type": "Button", "settings": {"onClick": [
+            {"target": {"ref": "canvas"}, "component": "CanvasManager", "method": "BuyEnergyButton"}]}}]},)" +
+         ButtonJson("Close", "canvas", "CanvasManager", "CloseBuyPopUp", "Energy") + R"(]},
+      {"id": "gooText", "name": "GooCount", "components": [{"type": "Text"}]},
+      {"id": "collector", "name": "Collector", "components": [{"type": "Collector"}]}
+    ]}
+  ]})";
+}
+
+class LevelPopupsTest : public testing_support::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    RegisterGameComponents();
+    engine::Analytics::ResetForTests();
+    content_ = dir_ / "content";
+    std::string list;
+    for (const char* s : {"splash", "menu", "level1", "level2", "level3", "loading"}) {
+      Write(std::string("scenes/") + s + ".json", R"({"objects": []})");
+      list += (list.empty() ? "\"" : ", \"") + std::string("scenes/") + s + ".json\"";
+    }
+    Write("scenes/level2.json", LevelScene());
+    Write("templates/goo.json", R"({"object": {"name": "Goo", "components": [{"type": "Point"}]}})");
+    Write("project.json", "{\"scenes\": [" + list + "]}");
+    std::string error;
+    auto project = engine::Project::Load(content_, error);
+    ASSERT_TRUE(project) << error;
+    engine_.reset();  // one engine at a time: the new one becomes the current engine
+    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+  }
+  void TearDown() override {
+    engine::Time::SetTimeScale(1);
+    engine::Analytics::ResetForTests();
+    StoreTest::TearDown();
+  }
+  void Write(const std::string& relative, const std::string& text) {
+    auto p = content_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+
+  // Loads the level with this much goo in store (a repeat visit: no grant) and plays into it. The
+  // first load's GameData lives on through later loads, as in the game, so energy is set on it.
+  void StartLevel(int goo = 2, int energy = 20) {
+    engine::PlayerPrefs::SetInt(keys::LevelLoadedFirstTimeKey(kLevel), 1);
+    engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, goo);
+    engine::PlayerPrefs::SetInt(keys::CurrEnergy, energy);
+    std::string error;
+    ASSERT_TRUE(engine_->LoadSceneNow(kLevel, &error)) << error;
+    Frames(2);
+    gm_ = GameManager::GM.Get();
+    cm_ = CanvasManager::CM.Get();
+    gd_ = GameData::GD.Get();
+    ASSERT_TRUE(gm_ && cm_ && gd_);
+    gd_->currEnergy = energy;
+    ASSERT_EQ(gm_->gameState, State::Started);
+  }
+  void Run(double seconds) { Frames(static_cast<int>(seconds * 60 + 0.5)); }
+
+  GameObject* Completed() const { return cm_->levelCompleted->gameObject(); }
+  GameObject* Failed() const { return cm_->levelFailded->gameObject(); }
+  GameObject* Pause() const { return cm_->pausePopUp->gameObject(); }
+  GameObject* Panel() const { return cm_->energySystem->gameObject(); }
+  GameObject* Deduct() const { return cm_->energySystem->deductEnergy.Get(); }
+  static void Click(GameObject* popup, const std::string& button) {
+    engine::Transform* t = popup->transform()->Find(button);
+    ASSERT_NE(t, nullptr) << button;
+    t->gameObject()->GetComponent<engine::Button>()->Click();
+  }
+  int StoredInt(std::string_view key) const { return engine::PlayerPrefs::GetInt(key, -1); }
+  size_t Events(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& e : engine::Analytics::Events()) n += e.value("name", "") == name;
+    return n;
+  }
+
+  std::filesystem::path content_;
+  GameManager* gm_ = nullptr;
+  CanvasManager* cm_ = nullptr;
+  GameData* gd_ = nullptr;
+};
+
+// Completing books the rescued goo as the whole stock and one more level; Restart takes both back
+// once, however often a refused restart lets the player press again.
+TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackOnce) {
+  engine::PlayerPrefs::SetInt(keys::CompleteLevels, 3);
+  StartLevel(/*goo=*/2, /*energy=*/0);
+  gd_->totalGooOnLevelStart = 7;  // 2 brought plus 5 bought during the level
+  gd_->totalReachedGoo = 12;
+  gm_->GameStateManager(State::LevelCompleted, 0);
+  Frames(1);
+  ASSERT_TRUE(Completed()->activeSelf());
+  EXPECT_EQ(gd_->totalBlackGoo, 12);
+  EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 12);
+  EXPECT_EQ(gd_->completeLevels, 4);
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 4);
+
+  Click(Completed(), "Restart");
+  EXPECT_EQ(gm_->lastGameState, State::LevelCompleted);
+  EXPECT_EQ(gd_->totalBlackGoo, 7);
+  EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 7);
+  EXPECT_EQ(gd_->completeLevels, 3);
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 3);
+
+  // Too little energy: the buy-energy popup, and closing it opens the completed popup's buttons again.
+  Run(1.05);
+  ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+  Click(cm_->buyEnergyPopUp.Get(), "Close");
+  ASSERT_EQ(gm_->gameState, State::LevelCompleted);
+  Click(Completed(), "Restart");
+  EXPECT_EQ(gd_->completeLevels, 3) << "taken back once per completion";
+  Run(1.05);
+  Click(cm_->buyEnergyPopUp.Get(), "Close");
+  gd_->currEnergy = 20;
+  Click(Completed(), "NextLevel");
+  EXPECT_EQ(gd_->completeLevels, 3) << "not taken back again";
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 3);
+  Run(1.6);
+  EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+  EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel + 1);
+}
+
+TEST_F(LevelPopupsTest, TakingTheLevelBackNeverCountsBelowNone) {
+  // Progress reset elsewhere (or a bad stored count) while the popup is open.
+  for (int countWhenPressed : {0, -3}) {
+    SCOPED_TRACE(countWhenPressed);
+    StartLevel();
+    gm_->GameStateManager(State::LevelCompleted, 0);
+    Frames(1);
+    gd_->completeLevels = countWhenPressed;
+    Click(Completed(), "Restart");
+    EXPECT_EQ(gd_->completeLevels, 0);
+    EXPECT_EQ(StoredInt(keys::CompleteLevels), 0);
+  }
+}
+
+// Each restart or next-level button works only in the state of its popup and records it; a second
+// press during the 1 s delay finds the state changed: the energy is paid once.
+TEST_F(LevelPopupsTest, EachButtonWorksInItsPopupsStateAndASecondPressDoesNothing) {
+  struct Case {
+    const char* popup;
+    const char* button;
+    State open;  // how the popup is opened
+    State requested;
+  };
+  const Case cases[] = {{"Completed", "Restart", State::LevelCompleted, State::Restart},
+                        {"Completed", "NextLevel", State::LevelCompleted, State::NextLevel},
+                        {"Failed", "Restart", State::LevelFailed, State::Restart},
+                        {"Pause", "Restart", State::Paused, State::Restart}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.popup) + "." + c.button);
+    engine::Analytics::ResetForTests();
+    StartLevel(2, 20);
+    GameObject* popup = engine::GameObject::Find("Canvas")->transform()->Find(c.popup)->gameObject();
+
+    // Pressed in another state (the popup shown without its outcome), the button does nothing.
+    gm_->gameState = State::GooFinished;
+    popup->SetActive(true);
+    gm_->gameState = State::GooFinished;
+    Click(popup, c.button);
+    EXPECT_EQ(gm_->gameState, State::GooFinished);
+    EXPECT_EQ(gm_->lastGameState, State::None);
+    popup->SetActive(false);
+
+    if (c.open == State::Paused) {
+      Pause()->SetActive(true);
+      Run(0.55);
+    } else {
+      gm_->GameStateManager(c.open, 0);
+      Frames(1);
+    }
+    ASSERT_EQ(gm_->gameState, c.open);
+    Click(popup, c.button);
+    Click(popup, c.button);
+    EXPECT_EQ(gm_->gameState, c.requested);
+    EXPECT_EQ(gm_->lastGameState, c.open);
+    Run(0.95);
+    EXPECT_FALSE(Deduct()->activeSelf()) << "the request waits its second";
+    Run(0.1);
+    EXPECT_TRUE(Deduct()->activeSelf());
+    EXPECT_EQ(gd_->currEnergy, 16) << "paid once";
+    EXPECT_EQ(Events("LevelRestart"), c.requested == State::Restart ? 1u : 0u);
+    Run(0.5);
+    EXPECT_EQ(engine_->activeScene().buildIndex, kLoading) << "the end of the deduct animation";
+    EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), c.requested == State::Restart ? kLevel : kLevel + 1);
+  }
+}
+
+// Pausing: the popup asks for Paused after half a second every time it is shown; its Restart
+// restores normal speed first, so the 1 s delay runs.
+TEST_F(LevelPopupsTest, PausePopupPausesOnEveryShowingAndItsRestartRunsAtNormalSpeed) {
+  StartLevel();
+  Pause()->SetActive(true);
+  Run(0.4);
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  Run(0.2);
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+  EXPECT_TRUE(Panel()->activeSelf());
+
+  Click(Pause(), "Resume");
+  Frames(1);
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  EXPECT_FALSE(Pause()->activeSelf());
+  EXPECT_EQ(gm_->gameState, State::Started);
+
+  Pause()->SetActive(true);  // the scene's pause button opens it again
+  Run(0.6);
+  ASSERT_EQ(gm_->gameState, State::Paused);
+  ASSERT_EQ(engine::Time::timeScale(), 0);
+  Click(Pause(), "Restart");
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  Run(1.05);
+  EXPECT_TRUE(Deduct()->activeSelf()) << "the restart ran after one second of game time";
+}
+
+TEST_F(LevelPopupsTest, HomeButtonsGoToTheMenuThroughTheLoadingSceneAtNormalSpeed) {
+  struct Case {
+    const char* popup;
+    State open;
+  };
+  for (const Case& c : {Case{"Completed", State::LevelCompleted}, Case{"Failed", State::LevelFailed},
+                        Case{"Pause", State::Paused}}) {
+    SCOPED_TRACE(c.popup);
+    store_->DeleteAll();
+    StartLevel();
+    if (c.open == State::Paused) {
+      Pause()->SetActive(true);
+      Run(0.6);
+      ASSERT_EQ(engine::Time::timeScale(), 0);
+    } else {
+      gm_->GameStateManager(c.open, 0);
+      Frames(1);
+    }
+    GameObject* popup = engine::GameObject::Find(c.popup);
+    ASSERT_NE(popup, nullptr);
+    Click(popup, "Home");
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), 1);
+    Frames(1);
+    EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+  }
+}
+
+TEST_F(LevelPopupsTest, DecliningGooLosesTheLevelOneSecondLater) {
+  StartLevel();
+  gm_->GameStateManager(State::GooFinished, 0);
+  Frames(1);
+  GameObject* buyGoo = cm_->buyGooPopUp.Get();
+  ASSERT_TRUE(buyGoo->activeSelf());
+  Click(buyGoo, "Close");
+  EXPECT_FALSE(buyGoo->activeSelf());
+  Run(0.9);
+  EXPECT_FALSE(Failed()->activeSelf());
+  Run(0.15);
+  EXPECT_EQ(gm_->gameState, State::LevelFailed);
+  EXPECT_TRUE(Failed()->activeSelf());
+  EXPECT_TRUE(Panel()->activeSelf());
+  EXPECT_EQ(Events("LevelFailed"), 1u);
+  gd_->isQueenSave = true;
+  Failed()->SetActive(false);
+  Failed()->SetActive(true);
+  EXPECT_FALSE(Failed()->transform()->Find("QueenLine")->gameObject()->activeSelf())
+      << "the extra line comes only with an ads facade";
+}
+
+// The router hands the reward to the level screen; when the fly-in completes, play goes on with
+// the bought balls.
+TEST_F(LevelPopupsTest, BoughtGooRestartsPlayWithThatManyNewBalls) {
+  StartLevel(/*goo=*/2);
+  CreatePoint* spawner = CreatePoint::OfLevel();
+  ASSERT_NE(spawner, nullptr);
+  Run(1);
+  ASSERT_EQ(spawner->allGoo.size(), 2u) << "the level's own stock";
+  gm_->GameStateManager(State::GooFinished, 0);
+  Frames(1);
+  Click(cm_->buyGooPopUp.Get(), "Watch");
+  AdRewardManager* rm = AdRewardManager::RM.Get();
+  ASSERT_NE(rm, nullptr);
+  EXPECT_EQ(rm->canvasManager.Get(), cm_);
+  EXPECT_EQ(rm->rewardType, AdRewardManager::RewardType::BuyGoo);
+  EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::None) << "no reward before the video pays";
+
+  cm_->GooReward();  // the router's hand-over
+  EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::GooCollected);
+  EXPECT_FALSE(cm_->buygooButton->interactable);
+  cm_->AfterEffectManager();  // the fly-in's completion
+  EXPECT_EQ(gm_->gameState, State::Started);
+  EXPECT_FALSE(cm_->buyGooPopUp->activeSelf());
+  EXPECT_EQ(spawner->allGoo.size(), 3u) << "the first bought ball at once";
+  Run(2.5);
+  EXPECT_EQ(spawner->allGoo.size(), 2u + gd_->buyGooAmount);
+}
+
+// The energy popup opened by a refused restart of the failed popup: closed or paid for, it gives
+// the failed popup back with a working Restart.
+TEST_F(LevelPopupsTest, EnergyPopupFromTheFailedPopupGivesItBackWhetherClosedOrBought) {
+  for (bool bought : {false, true}) {
+    SCOPED_TRACE(bought ? "bought" : "closed");
+    StartLevel(2, /*energy=*/3);
+    gm_->GameStateManager(State::LevelFailed, 0);
+    Frames(1);
+    Click(Failed(), "Restart");
+    Run(1.05);
+    ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+    ASSERT_TRUE(cm_->buyEnergyPopUp->activeSelf());
+    EXPECT_TRUE(Panel()->activeSelf());
+    if (bought) {
+      cm_->EnergyReward();
+      EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::EnergyCollected);
+      EXPECT_FALSE(cm_->buyEnergyButton->interactable);
+      gd_->currEnergy = 7;  // what the fly-in's arrivals add
+      cm_->AfterEffectManager();
+    } else {
+      Click(cm_->buyEnergyPopUp.Get(), "Close");
+      gd_->currEnergy = 20;
+    }
+    EXPECT_FALSE(cm_->buyEnergyPopUp->activeSelf());
+    EXPECT_FALSE(Panel()->activeSelf());
+    EXPECT_EQ(gm_->gameState, State::LevelFailed);
+    EXPECT_TRUE(Failed()->activeSelf());
+
+    Click(Failed(), "Restart");
+    Run(1.6);
+    EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+    EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel);
+  }
+}
+
+}  // namespace
+}  // namespace goo
