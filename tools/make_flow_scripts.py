@@ -108,7 +108,8 @@ def first_launch():
 
 
 def later_launch():
-    return [shown(CONSENT, False, 2)] + through_loading(MENU)
+    # No popup once consent was given; the splash shows for 3 s ("LoadedSceneIndex" is 1 already).
+    return [shown(CONSENT, False, 2), scene(LOADING, 240), store("LoadedSceneIndex", 1), scene(MENU, 150)]
 
 
 def level_started(index):
@@ -144,7 +145,8 @@ def loop():
 
 
 def pause():
-    return [click(PAUSE), shown(PAUSED, True, 2), state("Paused", 40), shown(ENERGY_PANEL, True)]
+    # The state is set at once; its handler (energy panel, time scale 0) runs half a second later.
+    return [click(PAUSE), shown(PAUSED, True, 2), state("Paused"), shown(ENERGY_PANEL, True, 40)]
 
 
 def restart_from_pause(energy_after):
@@ -175,9 +177,9 @@ def flows():
     for energy in (12, 8, 4, 0):
         s += restart_from_pause(energy)
     # Out of energy: the purchase popup; closing it gives the pause popup back, buying refills.
-    s += pause() + [click(PAUSE_RESTART), state("EnergyFinished", 90), shown(BUY_ENERGY, True, 2),
+    s += pause() + [click(PAUSE_RESTART), state("EnergyFinished", 90), shown(BUY_ENERGY, True, 10),
                     click(CLOSE_ENERGY), shown(BUY_ENERGY, False, 2), state("Paused", 2), shown(PAUSED, True),
-                    click(PAUSE_RESTART), state("EnergyFinished", 90), shown(BUY_ENERGY, True, 2),
+                    click(PAUSE_RESTART), state("EnergyFinished", 90), shown(BUY_ENERGY, True, 10),
                     click(WATCH_ENERGY), store("CurrEnergy", 4, 300), shown(BUY_ENERGY, False, 120),
                     state("Paused"), click(PAUSE_RESTART), store("CurrEnergy", 0, 150), scene(LOADING, 150),
                     scene(LEVEL1, 150), state("Started", 10)]
@@ -228,14 +230,14 @@ def use_up_goo(attempts):
 def flows_goo():
     s = [state("Started", 10), store("TotalBlackGoo", 24)]  # the default 20 and level 3's grant of 4
     s += [frames(900)] + use_up_goo(90)
-    s += [shown(BUY_GOO, True, 2), goo_in_hand(0)]
+    s += [shown(BUY_GOO, True, 10), goo_in_hand(0)]
     # Bought goo arrives one ball at a time and counts as goo the level started with.
     s += [click(WATCH_GOO), store("TotalBlackGoo", 29, 300), shown(BUY_GOO, False, 120), state("Started"),
           goo_in_hand(5)]
     s += [frames(240)] + use_up_goo(40)
     # Declining the purchase loses the level a second later.
-    s += [shown(BUY_GOO, True, 2), click(CLOSE_GOO), shown(BUY_GOO, False, 2), state("LevelFailed", 90),
-          shown(FAILED, True, 5), shown(ENERGY_PANEL, True), click(FAILED_RESTART), state("Restart"),
+    s += [shown(BUY_GOO, True, 10), click(CLOSE_GOO), shown(BUY_GOO, False, 2), state("LevelFailed"),
+          shown(FAILED, True, 90), shown(ENERGY_PANEL, True), click(FAILED_RESTART), state("Restart"),
           store("CurrEnergy", 16, 150)]
     s += through_loading(LEVEL3) + [state("Started", 10), goo_in_hand(29)]
     return s + [{"quit": True}]
