@@ -928,6 +928,8 @@ J Managers(const std::vector<int>& anchors) {
            {"lineManagers", anchorRefs}},
           "createPoint");
   objects.push_back(lm.j);
+  // The level's purchases record themselves in a reward router of the level's own.
+  objects.push_back(RewardRouterObj());
   return objects;
 }
 
