@@ -83,6 +83,55 @@ TEST_F(GameDataTest, StoredValuesWinOverDefaults) {
   EXPECT_EQ(gd->completeLevels, 6);
 }
 
+TEST_F(GameDataTest, StoredValuesOutOfRangeAreBroughtIntoRangeWithOneLineEach) {
+  struct Case {
+    const char* key;
+    int stored;
+    int energy, goo, levels;  // what InitGameData gives
+    bool clamped;
+  };
+  // The menu's capacity is 15; goo stops at 9999; completed levels at levelRange (20).
+  const Case cases[] = {
+      {"CurrEnergy", -4, 0, 12, 0, true},
+      {"CurrEnergy", 99, 15, 12, 0, true},
+      {"CurrEnergy", 15, 15, 12, 0, false},
+      {"TotalBlackGoo", -1, 15, 0, 0, true},
+      {"TotalBlackGoo", 2147483647, 15, 9999, 0, true},
+      {"TotalBlackGoo", 9999, 15, 9999, 0, false},
+      {"CompleteLevels", 21, 15, 12, 20, true},
+      {"CompleteLevels", -2147483647 - 1, 15, 12, 0, true},
+      {"CompleteLevels", 20, 15, 12, 20, false},
+  };
+  GameData* gd = MakeGameData();
+  MakeMenu();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+    store_->DeleteAll();
+    store_->SetInt(c.key, c.stored);
+    engine::Log::ClearMemory();
+    gd->InitGameData();
+    EXPECT_EQ(gd->currEnergy, c.energy);
+    EXPECT_EQ(gd->totalBlackGoo, c.goo);
+    EXPECT_EQ(gd->completeLevels, c.levels);
+    int lines = 0;
+    for (const auto& l : engine::Log::Lines()) lines += l.isError && l.text.find(c.key) != std::string::npos;
+    EXPECT_EQ(lines, c.clamped ? 1 : 0);
+    EXPECT_EQ(store_->GetInt(c.key, 0), c.stored)
+        << "the store keeps its value until the game writes the key";
+  }
+}
+
+TEST_F(GameDataTest, TextStoredWhereANumberBelongsReadsAsTheDefault) {
+  store_->SetString("CurrEnergy", "full");
+  store_->SetString("TotalBlackGoo", "12abc");
+  store_->SetFloat("CompleteLevels", 3.5f);
+  GameData* gd = MakeGameData();
+  gd->InitGameData();
+  EXPECT_EQ(gd->currEnergy, 20);
+  EXPECT_EQ(gd->totalBlackGoo, 20);
+  EXPECT_EQ(gd->completeLevels, 0);
+}
+
 TEST_F(GameDataTest, SecondInstanceIsDiscardedAndFirstKeepsItsValues) {
   GameData* first = MakeGameData("first");
   first->totalBlackGoo = 33;
@@ -105,7 +154,8 @@ TEST_F(GameDataTest, GameDataSurvivesASceneChange) {
   GameData* gd = MakeGameData();
   gd->currentLevel = 7;
   std::string error;
-  ASSERT_TRUE(engine_->LoadSceneFileNow(std::string(GOO_TEST_DATA_DIR) + "/scenes/empty.json", &error)) << error;
+  ASSERT_TRUE(engine_->LoadSceneFileNow(std::string(GOO_TEST_DATA_DIR) + "/scenes/empty.json", &error))
+      << error;
   ASSERT_TRUE(GameData::GD);
   EXPECT_EQ(GameData::GD->currentLevel, 7);
 }
@@ -141,10 +191,12 @@ TEST_F(GameDataTest, SetPlayerPrefWritesParsedValuesAndRefusesBadNumbers) {
     bool written;
   };
   const Case cases[] = {
-      {DataType::int_, "42", true},   {DataType::int_, " -7 ", true},  {DataType::int_, "4.2", false},
-      {DataType::int_, "12abc", false}, {DataType::int_, "", false},   {DataType::int_, "99999999999", false},
-      {DataType::float_, "2.5", true}, {DataType::float_, "1e3", true}, {DataType::float_, "two", false},
-      {DataType::string_, "any text", true}, {DataType::None, "5", false},
+      {DataType::int_, "42", true},     {DataType::int_, " -7 ", true},
+      {DataType::int_, "4.2", false},   {DataType::int_, "12abc", false},
+      {DataType::int_, "", false},      {DataType::int_, "99999999999", false},
+      {DataType::float_, "2.5", true},  {DataType::float_, "1e3", true},
+      {DataType::float_, "two", false}, {DataType::string_, "any text", true},
+      {DataType::None, "5", false},
   };
   auto* pref = engine::CreateGameObject("pref")->AddComponent<PlayerPref>();
   int i = 0;

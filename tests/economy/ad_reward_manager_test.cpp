@@ -25,7 +25,9 @@ class AdRewardManagerTest : public EconomyTest {
     ASSERT_TRUE(router_ && energy_ && goo_);
   }
   // A level screen, as a level scene would hold one.
-  CanvasManager* MakeLevelScreen() { return engine::CreateGameObject("LevelCanvas")->AddComponent<CanvasManager>(); }
+  CanvasManager* MakeLevelScreen() {
+    return engine::CreateGameObject("LevelCanvas")->AddComponent<CanvasManager>();
+  }
   // Whether a fly-in was started, by the popup's watch button it greys out.
   bool EnergyFlyInStarted() const { return !Get<engine::Button>("EnergyWatch")->interactable; }
   AdRewardManager* router_ = nullptr;

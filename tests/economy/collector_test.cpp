@@ -122,8 +122,10 @@ TEST_F(CollectorTest, FlightsBowAcrossTheirMainDirection) {
       while (icon && icon->activeSelf()) {
         const Vector3 at = LayerPos(*icon);
         // Distance from the straight line between the icon's start and the display.
-        const float off = c.horizontal ? std::abs(at.y - from.y - (at.x - from.x) * (c.end.y - from.y) / (c.end.x - from.x))
-                                       : std::abs(at.x - from.x - (at.y - from.y) * (c.end.x - from.x) / (c.end.y - from.y));
+        const float off =
+            c.horizontal
+                ? std::abs(at.y - from.y - (at.x - from.x) * (c.end.y - from.y) / (c.end.x - from.x))
+                : std::abs(at.x - from.x - (at.y - from.y) * (c.end.x - from.x) / (c.end.y - from.y));
         largest = std::max(largest, off);
         Frames(1);
       }
@@ -151,7 +153,8 @@ TEST_F(CollectorTest, EnergyOneBelowTheCapFillsAtTheFirstArrival) {
 TEST_F(CollectorTest, OverlappingEffectsEachAddAndDestroyOnlyTheirOwn) {
   collector_->StartCollectEffect(Item::Goo, Marker("GooWatch"), 3);
   Frames(20);
-  std::vector<engine::Ref<engine::GameObject>> first(collector_->createdItems.begin(), collector_->createdItems.end());
+  std::vector<engine::Ref<engine::GameObject>> first(collector_->createdItems.begin(),
+                                                     collector_->createdItems.end());
   ASSERT_EQ(first.size(), 3u);
   collector_->StartCollectEffect(Item::Energy, Marker("EnergyWatch"), 4);
   GD().currEnergy = 10;

@@ -20,12 +20,13 @@ namespace goo::economy_testing {
 // The refill clocks tick once a second (every store write is a committed transaction, so tests that
 // need many ticks set timeSpeed 1000: each frame of 1/60 s is then exactly one tick).
 inline constexpr const char* kMenuScene = R"({"objects": [
-  {"name": "GameData", "components": [{"type": "GameData"}]},
+  {"name": "GameData", "id": "gameData", "components": [{"type": "GameData"}]},
   {"name": "Clock", "components": [{"type": "TimeManager", "settings": {"timeSpeed": 1}}]},
   {"name": "Router", "components": [{"type": "AdRewardManager", "id": "router"}]},
   {"name": "Canvas", "id": "canvas", "components": [
      {"type": "Canvas"},
      {"type": "MenuCanvasManager", "settings": {
+        "gameData": {"ref": "gameData"},
         "energySystem": {"ref": "energy"}, "gooTimeReward": {"ref": "goo"}, "collector": {"ref": "collector"},
         "ratePopUp": {"ref": "rate"}, "buyGooPopUp": {"ref": "buyGooPopUp"},
         "buyEnergyPopUp": {"ref": "buyEnergyPopUp"}, "AwayGORewardPopUp": {"ref": "awayPopUp"}}},

@@ -66,8 +66,11 @@ TEST_F(EnergySystemTest, AwayTimeIsCreditedOneEnergyPerWholeInterval) {
   };
   // away 1000 + stored 100 over 300: three intervals and 200 left over; the sum is capped at 20.
   // A leftover of 0 is a boundary the credit settled: no second refill in the first frame.
-  const Case cases[] = {{10, 1000, 100, 13, 200}, {19, 1000, 100, 20, 200}, {10, 250, 40, 10, 290},
-                        {10, 500, 100, 12, 0},    {0, 0, 0, 0, 0}};
+  const Case cases[] = {{10, 1000, 100, 13, 200},
+                        {19, 1000, 100, 20, 200},
+                        {10, 250, 40, 10, 290},
+                        {10, 500, 100, 12, 0},
+                        {0, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " + away " + std::to_string(c.awayTime));
     NewRun();

@@ -361,7 +361,8 @@ TEST_F(LevelPopupsTest, BoughtGooRestartsPlayWithThatManyNewBalls) {
   cm_->GooReward();  // the router's hand-over
   EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::GooCollected);
   EXPECT_FALSE(cm_->buygooButton->interactable);
-  cm_->AfterEffectManager();  // the fly-in's completion
+  // The fly-in (without icon templates here, but on its usual clock) ends in the after effect.
+  for (int i = 0; i < 600 && gm_->gameState != State::Started; ++i) Frames(1);
   EXPECT_EQ(gm_->gameState, State::Started);
   EXPECT_FALSE(cm_->buyGooPopUp->activeSelf());
   EXPECT_EQ(spawner->allGoo.size(), 3u) << "the first bought ball at once";
