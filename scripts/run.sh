@@ -7,8 +7,5 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target goo
-# Until the start-up screens exist, the game opens at level 1 (build index 2) unless told otherwise.
-case " $* " in
-  *" --scene "*) exec ./build/release/src/goo "$@" ;;
-  *) exec ./build/release/src/goo --scene 2 "$@" ;;
-esac
+# The game starts at build index 0 (consent and splash, then the menu) unless --scene says otherwise.
+exec ./build/release/src/goo "$@"

@@ -33,15 +33,27 @@ constexpr float kPi = std::numbers::pi_v<float>;
 struct V2 {
   float x = 0, y = 0;
 };
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator*(V2 a, float s) { return {a.x * s, a.y * s}; }
-float Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-float Len(V2 a) { return std::sqrt(Dot(a, a)); }
+V2 operator+(V2 a, V2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(V2 a, float s) {
+  return {a.x * s, a.y * s};
+}
+float Dot(V2 a, V2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+float Len(V2 a) {
+  return std::sqrt(Dot(a, a));
+}
 V2 Polar(float radius, float degrees) {
   return {radius * std::cos(degrees * kPi / 180), radius * std::sin(degrees * kPi / 180)};
 }
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 float Smooth(float e0, float e1, float x) {
   float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -87,7 +99,7 @@ Sdf Polygon(std::vector<V2> v) {
       V2 e = v[j] - v[i], w = p - v[i];
       V2 b = w - e * Clamp01(Dot(w, e) / Dot(e, e));
       d = std::min(d, Dot(b, b));
-      bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+      bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
       if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -159,8 +171,12 @@ Rgba Mix(Rgba x, Rgba y, float t) {
   t = Clamp01(t);
   return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
-Rgba Scale(Rgba c, float k) { return {Clamp01(c.r * k), Clamp01(c.g * k), Clamp01(c.b * k), c.a}; }
-Rgba WithAlpha(Rgba c, float a) { return {c.r, c.g, c.b, a}; }
+Rgba Scale(Rgba c, float k) {
+  return {Clamp01(c.r * k), Clamp01(c.g * k), Clamp01(c.b * k), c.a};
+}
+Rgba WithAlpha(Rgba c, float a) {
+  return {c.r, c.g, c.b, a};
+}
 
 // The one palette every sprite draws from, so they read as one set.
 namespace palette {
@@ -276,8 +292,8 @@ class Noise {
     s_ ^= s_ << 5;
     return s_;
   }
-  float Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }       // [0, 1)
-  float Signed() { return Unit() * 2 - 1; }                                     // [-1, 1)
+  float Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }  // [0, 1)
+  float Signed() { return Unit() * 2 - 1; }                               // [-1, 1)
 
  private:
   uint32_t s_;
@@ -288,7 +304,8 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
   auto lattice = [&](int i, int j) {
     i = ((i % period) + period) % period;
     j = ((j % period) + period) % period;
-    uint32_t h = static_cast<uint32_t>(i) * 374761393u + static_cast<uint32_t>(j) * 668265263u + seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(i) * 374761393u + static_cast<uint32_t>(j) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
   };
@@ -537,7 +554,8 @@ Image AnchorPeg() {
   Image img(48, 48);
   V2 c{24, 24};
   img.Shadow(Circle(c, 15), {0, 2}, 3, 0.3f);
-  img.Outlined(Circle(c, 15), SphereShade(c, 15, palette::wood, Scale(palette::wood, 0.55f), palette::wood), 2.5f);
+  img.Outlined(Circle(c, 15), SphereShade(c, 15, palette::wood, Scale(palette::wood, 0.55f), palette::wood),
+               2.5f);
   img.Outlined(Circle(c, 5), SphereShade(c, 5, palette::steel, palette::steelDark, palette::steel), 1.5f);
   Gloss(img, c, 15, 0.5f);
   return img;
@@ -545,7 +563,8 @@ Image AnchorPeg() {
 
 Image SleepZ() {
   Image img(48, 48);
-  Sdf z = Union({Capsule({12, 11}, {36, 11}, 3.5f), Capsule({36, 11}, {12, 37}, 3.5f), Capsule({12, 37}, {36, 37}, 3.5f)});
+  Sdf z = Union({Capsule({12, 11}, {36, 11}, 3.5f), Capsule({36, 11}, {12, 37}, 3.5f),
+                 Capsule({12, 37}, {36, 37}, 3.5f)});
   img.Shadow(z, {0, 2}, 2, 0.25f);
   img.Outlined(z, VerticalGradient(palette::white, Hex(0xc9d8ff), 8, 40), 2.5f);
   return img;
@@ -564,7 +583,8 @@ Image Splat() {
   }
   Sdf blob = SmoothUnion(parts, 8);
   std::vector<Sdf> drops;
-  for (int i = 0; i < 5; ++i) drops.push_back(Circle(c + Polar(50 + n.Unit() * 8, 360.0f * i / 5 + 20), 3 + n.Unit() * 2.5f));
+  for (int i = 0; i < 5; ++i)
+    drops.push_back(Circle(c + Polar(50 + n.Unit() * 8, 360.0f * i / 5 + 20), 3 + n.Unit() * 2.5f));
   Sdf all = Union(blob, Union(drops));
   img.Outlined(all, SphereShade(c, 60, palette::goo, palette::gooDark, palette::gooRim), 2.5f);
   img.Fill(Ellipse(c + V2{-12, -10}, 9, 4), WithAlpha(palette::white, 0.45f), 2);
@@ -587,17 +607,42 @@ Image IconGoo() {
   return img;
 }
 
+// The menu's back button: an arrow to the left while a panel or popup can be closed, a power sign
+// on the main panel, where the button asks whether to quit. White, so they read on the green button.
+Image IconBack() {
+  Image img(64, 64);
+  Sdf arrow = Union(Polygon({{8, 32}, {30, 10}, {30, 54}}), Capsule({26, 32}, {55, 32}, 7));
+  img.Shadow(arrow, {0, 2}, 3, 0.3f);
+  img.Outlined(arrow, VerticalGradient(palette::white, palette::cream, 10, 54), 3);
+  return img;
+}
+
+// The plus of the buy buttons beside the energy and goo displays.
+Image IconPlus() {
+  Image img(64, 64);
+  Sdf plus = Union(Capsule({32, 12}, {32, 52}, 7), Capsule({12, 32}, {52, 32}, 7));
+  img.Shadow(plus, {0, 2}, 3, 0.3f);
+  img.Outlined(plus, VerticalGradient(palette::white, palette::cream, 8, 56), 3);
+  return img;
+}
+
+Image IconQuit() {
+  Image img(64, 64);
+  // The ring opens at the top (angles in degrees, y down: -90 points up), the bar stands in the gap.
+  Sdf sign = Union(Arc({32, 35}, 20, -55, 235, 5), Capsule({32, 8}, {32, 32}, 5));
+  img.Shadow(sign, {0, 2}, 3, 0.3f);
+  img.Outlined(sign, VerticalGradient(palette::white, palette::cream, 8, 58), 3);
+  return img;
+}
+
 // Rounded boxes stay 9-slice friendly: all shading depends on the distance to the edge (and the
 // vertical gradient of buttons only on y), so the centre stretches without visible change.
 Image Panel() {
   Image img(128, 128);
   Sdf box = Box({64, 62}, {58, 56}, 22);
   img.Shadow(box, {0, 4}, 4, 0.3f);
-  img.Outlined(box,
-               [](V2, float d) {
-                 return Mix(palette::creamShade, palette::cream, Smooth(-1, -7, d));
-               },
-               4);
+  img.Outlined(
+      box, [](V2, float d) { return Mix(palette::creamShade, palette::cream, Smooth(-1, -7, d)); }, 4);
   return img;
 }
 
@@ -623,7 +668,8 @@ Image Logo() {
   V2 g{78, 74}, o1{200, 74}, o2{322, 74};
   // The G: a ring with its upper right cut away and a bar turned in at the middle.
   Sdf cut = Polygon({g, g + Polar(200, -62), g + Polar(200, -3)});
-  Sdf gRing = RoundIntersect(Ring(g, mid, half), [cut](V2 p) { return -cut(p); }, 5);
+  Sdf gRing = RoundIntersect(
+      Ring(g, mid, half), [cut](V2 p) { return -cut(p); }, 5);
   Sdf gBar = Box(g + V2{30, 10}, {25, 10}, 5);
   Sdf letterG = Union(gRing, gBar);
   Sdf letterO1 = Ring(o1, mid, half), letterO2 = Ring(o2, mid, half);
@@ -667,7 +713,9 @@ constexpr int kRate = 44100;
 
 using Samples = std::vector<float>;
 
-Samples Silence(double seconds) { return Samples(static_cast<size_t>(std::lround(seconds * kRate)), 0.0f); }
+Samples Silence(double seconds) {
+  return Samples(static_cast<size_t>(std::lround(seconds * kRate)), 0.0f);
+}
 
 // Sets the peak to `peak`, with a fade at the end (2 ms unless told) so no sound ends with a click.
 void Finish(Samples& s, float peak, double fadeSeconds = 0.002) {
@@ -681,8 +729,8 @@ void Finish(Samples& s, float peak, double fadeSeconds = 0.002) {
 }
 
 // A tone whose pitch glides exponentially from f0 to f1, with an attack and exponential decay.
-void AddGlide(Samples& s, double at, double length, double f0, double f1, double attack, double decay, float gain,
-              float overtone = 0) {
+void AddGlide(Samples& s, double at, double length, double f0, double f1, double attack, double decay,
+              float gain, float overtone = 0) {
   double phase = 0;
   const auto start = static_cast<size_t>(at * kRate);
   const auto n = static_cast<size_t>(length * kRate);
@@ -701,7 +749,8 @@ Samples Click() {
   AddGlide(s, 0, 0.035, 2200, 1700, 0.0004, 0.004, 0.7f);
   AddGlide(s, 0, 0.035, 700, 520, 0.0006, 0.008, 0.4f);
   Noise n(5);
-  for (size_t i = 0; i < s.size(); ++i) s[i] += n.Signed() * 0.25f * std::exp(-static_cast<float>(i) / (kRate * 0.0012f));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] += n.Signed() * 0.25f * std::exp(-static_cast<float>(i) / (kRate * 0.0012f));
   Finish(s, 0.7f);
   return s;
 }
@@ -816,6 +865,9 @@ const std::vector<Sprite>& Sprites() {
       {"splat", Splat},
       {"icon_energy", IconEnergy},
       {"icon_goo", IconGoo},
+      {"icon_back", IconBack},
+      {"icon_quit", IconQuit},
+      {"icon_plus", IconPlus},
       {"panel", Panel},
       {"button", [] { return Button(false); }},
       {"button_pressed", [] { return Button(true); }},
@@ -845,7 +897,8 @@ const std::vector<Sound>& Sounds() {
 
 bool WritePng(const fs::path& file, const Image& img) {
   std::vector<uint8_t> bytes = img.Bytes();
-  return stbi_write_png(file.string().c_str(), img.width(), img.height(), 4, bytes.data(), img.width() * 4) != 0;
+  return stbi_write_png(file.string().c_str(), img.width(), img.height(), 4, bytes.data(), img.width() * 4) !=
+         0;
 }
 
 // Every sprite on a checkerboard (so transparency shows), in rows, for reviewing the set at once;

@@ -1,17 +1,22 @@
-// Writes the level content: the templates of the play objects (goo ball, line, drag anchor, ...)
-// and the scenes menu, loading and level 1..3. Structures are easier to keep consistent in code
+// Writes the game's content: the templates of the play objects (goo ball, line, drag anchor, ...),
+// every scene of the build (splash, menu, level 1..3, loading) and the build list in project.json,
+// which follows the level list below. Structures are easier to keep consistent in code
 // than by hand: every connection of a starting structure has to be listed on both balls (joints,
 // lines, neighbours), and tiled scenery needs one sprite per tile.
 //
 //   make_levels [--content DIR]
 //
-// The output depends on nothing but this file. Scenes and templates stay plain JSON that the game
-// reads; a level designer may edit them by hand, but regenerating overwrites such edits.
+// The output depends on nothing but this file (and the layers and tags of project.json, kept). Scenes and
+// templates stay plain JSON that the game reads; a level designer may edit them by hand, but regenerating
+// overwrites such edits.
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -380,12 +385,12 @@ Obj Label(const std::string& name, const std::string& id, float x, float y, floa
 
 // A green button with a caption; `bindings` are the click's method bindings.
 Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, const std::string& caption,
-              J bindings, float w = 300, float h = 110) {
+              J bindings, float w = 300, float h = 110, int fontSize = 40) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Image", {{"sprite", "button"}}, id + ".image");
   o.Comp("Button", {{"targetGraphic", Ref(id + ".image")}, {"onClick", std::move(bindings)}}, id + ".button");
   Obj text = Full("Caption", "");
-  text.Comp("Text", TextSettings(caption, 40, Rgba(1, 1, 1)));
+  text.Comp("Text", TextSettings(caption, fontSize, Rgba(1, 1, 1)));
   o.Child(text);
   return o;
 }
@@ -412,6 +417,172 @@ struct Popup {
   }
 };
 
+// A method binding of a button, an animation event or the like; `arg` is the method's argument.
+J Call(const std::string& target, const std::string& component, const std::string& method, J arg = nullptr) {
+  J b = {{"target", Ref(target)}, {"component", component}, {"method", method}};
+  if (!arg.is_null()) b["arg"] = std::move(arg);
+  return b;
+}
+
+// Every button clicks first, then does its work.
+J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}) {
+  J list = Click(soundId);
+  for (const J& c : calls) list.push_back(c);
+  return list;
+}
+
+// A square green button with a picture instead of a caption (back, plus). The picture's Image has
+// the id `iconId` when given, so a component can change it.
+Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, float size,
+               const std::string& sprite, J bindings, const std::string& iconId = "") {
+  Obj o = Ui(name, id, anchor, anchor, anchor, std::move(pos), Vec(size, size));
+  o.Comp("Image", {{"sprite", "button"}}, id + ".image");
+  o.Comp("Button", {{"targetGraphic", Ref(id + ".image")}, {"onClick", std::move(bindings)}}, id + ".button");
+  Obj icon = Centered("Icon", "", 0, 3, size * 0.62f, size * 0.62f);
+  icon.Comp("Image", {{"sprite", sprite}, {"raycastTarget", false}}, iconId);
+  o.Child(icon);
+  return o;
+}
+
+Obj Backdrop(const std::string& name, const std::string& id, float x, float w, float h) {
+  Obj o = Ui(name, id, Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(x, -20), Vec(w, h));
+  o.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
+  return o;
+}
+
+Obj Icon(const std::string& name, const std::string& id, const std::string& sprite) {
+  Obj o = Ui(name, id, Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(8, 0), Vec(72, 72));
+  o.Comp("Image", {{"sprite", sprite}, {"raycastTarget", false}});
+  return o;
+}
+
+// A countdown under a display.
+Obj Countdown(const std::string& name, const std::string& id) {
+  Obj o = Ui(name, id, Vec(0.5f, 0), Vec(0.5f, 0), Vec(0.5f, 1), Vec(0, -4), Vec(220, 44));
+  o.Comp("Text", TextSettings("05:00", 32, Rgba(0.2f, 0.12f, 0.3f)));
+  return o;
+}
+
+// The energy display, the same in the menu and in a level: icon, amount, a bar filled to the share of
+// the maximum, the countdown to the next refill and the deduction that floats up and then, through
+// its end hook, goes on with the flow that paid (the chosen level, a restart, the next level). The
+// menu's one has a plus button that opens the buy popup; a level buys energy only from its
+// out-of-energy popup, whose closing and reward put the level's popup state back.
+struct EnergyLinks {
+  J buyPopUpButton = nullptr;  // the plus button's binding target; null: no plus button
+  J buyPopUpBindings = nullptr;
+  J watchButton = nullptr;  // the buy popup's watch button (menu)
+};
+
+Obj EnergyPanel(J anchorMin, J anchorMax, J pivot, J pos, bool inactive, const EnergyLinks& links) {
+  const bool plus = !links.buyPopUpBindings.is_null();
+  Obj energy = Ui("EnergyPanel", "energy", std::move(anchorMin), std::move(anchorMax), std::move(pivot),
+                  std::move(pos), Vec(plus ? 280.0f : 230.0f, 100));
+  if (inactive) energy.Inactive();
+  energy.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
+  energy.Comp("EnergySystem", {{"currEnergyUI", Ref("energyText")},
+                               {"energyTimmerUI", Ref("energyTimer")},
+                               {"deductEnergyUI", Ref("deductEnergyUI")},
+                               {"energyBarUI", Ref("energyBar")},
+                               {"buyEnergyPopUpButton", plus ? Ref("buyEnergyPopUpButton") : J(nullptr)},
+                               {"buyEnergyButton", links.watchButton},
+                               {"deductEnergy", Ref("deductEnergy")},
+                               {"buyEnergyStartPos", links.watchButton},
+                               {"timeSpeed", 1},
+                               {"buyEnergyAmount", 4},
+                               {"energyAvailTime", 300},
+                               {"totalEnergyRange", 20},
+                               {"energyAmountOnTime", 1},
+                               {"deductEnergyAmount", 4}});
+  energy.Child(Icon("EnergyIcon", "energyIcon", "icon_energy"));
+  Obj text =
+      Ui("EnergyText", "energyText", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(78, 12), Vec(124, 56));
+  text.Comp("Text", TextSettings("20/20", 38, Rgba(0.45f, 0.3f, 0.0f)));
+  energy.Child(text);
+  Obj barBack = Ui("EnergyBarBack", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(82, -28), Vec(116, 18));
+  barBack.Comp("Image",
+               {{"sprite", "white"}, {"color", Rgba(0.3f, 0.22f, 0.1f, 0.5f)}, {"raycastTarget", false}});
+  Obj bar = Full("EnergyBar", "energyBar");
+  bar.Comp("Image", {{"sprite", "white"},
+                     {"color", Rgba(1, 0.78f, 0.2f)},
+                     {"type", "Filled"},
+                     {"fillMethod", "Horizontal"},
+                     {"fillOrigin", 0},
+                     {"fillAmount", 1},
+                     {"raycastTarget", false}});
+  barBack.Child(bar);
+  energy.Child(barBack);
+  if (plus)
+    energy.Child(IconButton("BuyEnergyButton", "buyEnergyPopUpButton", Vec(1, 0.5f), Vec(-6, 0), 70,
+                            "icon_plus", links.buyPopUpBindings));
+  Obj timer = Countdown("EnergyTimer", "energyTimer");
+  timer.Inactive();  // shown by the panel while the energy is below the maximum
+  energy.Child(timer);
+
+  Obj deduct =
+      Ui("DeductEnergy", "deductEnergy", Vec(0.5f, 0), Vec(0.5f, 0), Vec(0.5f, 1), Vec(0, -50), Vec(200, 80));
+  deduct.Inactive();
+  deduct.Comp("Text", TextSettings("4", 60, Rgba(0.8f, 0.2f, 0.1f)), "deductEnergyUI");
+  deduct.Child(Label("Minus", "", -44, 0, 60, 80, "\u2212", 60, Rgba(0.8f, 0.2f, 0.1f)));
+  deduct.Comp("AnimationFunction", J::object(), "deductHook");
+  J deductClip = {
+      {"name", "deduct"},
+      {"duration", 1.0},
+      {"position",
+       J::array({J{{"time", 0}, {"value", Vec(0, -90, 0)}}, J{{"time", 1.0}, {"value", Vec(0, -10, 0)}}})},
+      {"alpha", J::array({J{{"time", 0}, {"value", 1}}, J{{"time", 0.6}, {"value", 1}},
+                          J{{"time", 1.0}, {"value", 0}}})},
+      {"events", J::array({J{{"time", 1.0},
+                             {"event", J::array({Call("deductHook", "AnimationFunction", "Disable_")})}}})}};
+  deduct.Comp("Animation", {{"clips", J::array({deductClip})}, {"playOnEnable", true}});
+  energy.Child(deduct);
+  return energy;
+}
+
+// The fly-in of bought items: icons made under the canvas fly to the displays' icons.
+Obj CollectorObj() {
+  Obj o("Collector", "collector");
+  o.Comp("Collector", {{"energy", Template("collect_energy")},
+                       {"goo", Template("collect_goo")},
+                       {"energyEndPos", Ref("energyIcon")},
+                       {"gooEndPos", Ref("gooIcon")},
+                       {"canvas", Ref("canvas")},
+                       {"completeTime", 0.6},
+                       {"scaleUpTime", 0.2},
+                       {"delayInMovementStart", 0.3},
+                       {"delayInCreateItems", 0.08},
+                       {"curveInMovement", 4}});
+  return o;
+}
+
+// One flying icon, a UI object cloned under the canvas.
+J CollectIconTemplate(const std::string& name, const std::string& sprite) {
+  Obj o = Centered(name, "icon", 0, 0, 64, 64);
+  o.Comp("Image", {{"sprite", sprite}, {"raycastTarget", false}});
+  return TemplateFile(o);
+}
+
+// The screen fade every scene opens with; last in its canvas so it covers everything, and no
+// raycast target, so it never swallows a press.
+void AddFade(Obj& canvas) {
+  Obj fade = Full("FadeImage", "fadeImage");
+  fade.Inactive();
+  fade.Comp("Image",
+            {{"sprite", "white"}, {"color", Rgba(0.08f, 0.06f, 0.12f, 1)}, {"raycastTarget", false}});
+  canvas.Child(fade);
+  canvas.Comp("FadeEffect",
+              {{"fadeImage", Ref("fadeImage")},
+               {"fadeIn", Rgba(0.08f, 0.06f, 0.12f, 1)},
+               {"fadeOut", Rgba(0.08f, 0.06f, 0.12f, 0)}},
+              "fade");
+}
+
+J RewardRouterObj() {
+  Obj o("AdRewardManager", "rewardRouter");
+  o.Comp("AdRewardManager");
+  return o.j;
+}
+
 // The level's canvas with every element the state machine and the goo components use.
 Obj LevelCanvas() {
   const std::string sm = "sound";
@@ -424,7 +595,7 @@ Obj LevelCanvas() {
                            {"levelFailded", Ref("levelFailed")},
                            {"gamePlay", Ref("gamePlay")},
                            {"fadeEffect", Ref("fade")},
-                           {"collector", nullptr},
+                           {"collector", Ref("collector")},
                            {"energySystem", Ref("energy")},
                            {"pausePopUp", Ref("pausePopUp")},
                            {"levelCounter", Ref("levelCounter")},
@@ -439,7 +610,7 @@ Obj LevelCanvas() {
   // Goo counter, top left.
   Obj goo = Ui("GooCounter", "gooCounter", Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(20, -20), Vec(200, 90));
   goo.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.55f)}, {"raycastTarget", false}});
-  Obj icon = Ui("GooIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
+  Obj icon = Ui("GooIcon", "gooIcon", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
   icon.Comp("Image", {{"sprite", "icon_goo"}, {"raycastTarget", false}});
   goo.Child(icon);
   Obj count = Ui("CurrGoo", "currGoo", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
@@ -447,10 +618,13 @@ Obj LevelCanvas() {
   goo.Child(count);
   c.Child(goo);
 
-  // Pause button, top right.
-  Obj pause = Ui("PauseButton", "pauseButton", Vec(1, 1), Vec(1, 1), Vec(1, 1), Vec(-20, -20), Vec(110, 90));
+  // Pause button, top right: it only shows the pause popup, which pauses the level itself.
+  Obj pause = Ui("PauseButton", "pauseButton", Vec(1, 1), Vec(1, 1), Vec(1, 1), Vec(-20, -20), Vec(110, 100));
   pause.Comp("Image", {{"sprite", "button"}}, "pauseButton.image");
-  pause.Comp("Button", {{"targetGraphic", Ref("pauseButton.image")}, {"onClick", Click(sm)}});
+  pause.Comp("ObjectActivator", {{"target", Ref("pausePopUp")}}, "pauseButton.activator");
+  pause.Comp("Button",
+             {{"targetGraphic", Ref("pauseButton.image")},
+              {"onClick", Clicked(sm, {Call("pauseButton.activator", "ObjectActivator", "Activate")})}});
   Obj bars = Full("Caption", "");
   bars.Comp("Text", TextSettings("II", 48, Rgba(1, 1, 1)));
   pause.Child(bars);
@@ -474,14 +648,17 @@ Obj LevelCanvas() {
   counter.Child(caption);
   c.Child(counter);
 
-  // Result and pause popups; their buttons are wired with the screen flows.
+  // Result and pause popups. The energy panel comes after them, so it is drawn over them.
   Popup completed("LevelCompleted", "levelCompleted", "Level complete!");
   completed.root.Comp("LevelCompleted");
   completed.panel.Child(Label("Message", "", 0, 110, 520, 120, "The goo reached the pipe.", 36));
-  completed.panel.Child(ButtonObj("NextButton", "completedNext", 0, -20, "Next", Click(sm)));
-  completed.panel.Child(
-      ButtonObj("RestartButton", "completedRestart", -140, -170, "Again", Click(sm), 250, 100));
-  completed.panel.Child(ButtonObj("HomeButton", "completedHome", 140, -170, "Menu", Click(sm), 250, 100));
+  completed.panel.Child(ButtonObj("NextButton", "completedNext", 0, -20, "Next",
+                                  Clicked(sm, {Call("levelCompleted", "LevelCompleted", "NextLevel")})));
+  completed.panel.Child(ButtonObj("RestartButton", "completedRestart", -140, -170, "Again",
+                                  Clicked(sm, {Call("levelCompleted", "LevelCompleted", "Restart")}), 250,
+                                  100));
+  completed.panel.Child(ButtonObj("HomeButton", "completedHome", 140, -170, "Menu",
+                                  Clicked(sm, {Call("levelCompleted", "LevelCompleted", "Home")}), 250, 100));
   c.Child(completed.Done());
 
   Popup failed("LevelFailed", "levelFailed", "Level failed");
@@ -490,77 +667,42 @@ Obj LevelCanvas() {
                         Rgba(0.6f, 0.1f, 0.1f));
   queenLose.Inactive();
   failed.panel.Child(queenLose);
-  failed.panel.Child(ButtonObj("RestartButton", "failedRestart", 0, -40, "Try again", Click(sm)));
-  failed.panel.Child(ButtonObj("HomeButton", "failedHome", 0, -180, "Menu", Click(sm)));
+  failed.panel.Child(ButtonObj("RestartButton", "failedRestart", 0, -40, "Try again",
+                               Clicked(sm, {Call("levelFailed", "LevelFailed", "Restart")})));
+  failed.panel.Child(ButtonObj("HomeButton", "failedHome", 0, -180, "Menu",
+                               Clicked(sm, {Call("levelFailed", "LevelFailed", "Home")})));
   c.Child(failed.Done());
 
   Popup paused("PausePopUp", "pausePopUp", "Paused");
   paused.root.Comp("PausePopUp");
-  paused.panel.Child(ButtonObj("ResumeButton", "pauseResume", 0, 80, "Resume", Click(sm)));
-  paused.panel.Child(ButtonObj("RestartButton", "pauseRestart", 0, -50, "Restart", Click(sm)));
-  paused.panel.Child(ButtonObj("HomeButton", "pauseHome", 0, -180, "Menu", Click(sm)));
+  paused.panel.Child(ButtonObj("ResumeButton", "pauseResume", 0, 80, "Resume",
+                               Clicked(sm, {Call("pausePopUp", "PausePopUp", "Resume")})));
+  paused.panel.Child(ButtonObj("RestartButton", "pauseRestart", 0, -50, "Restart",
+                               Clicked(sm, {Call("pausePopUp", "PausePopUp", "Restart")})));
+  paused.panel.Child(ButtonObj("HomeButton", "pauseHome", 0, -180, "Menu",
+                               Clicked(sm, {Call("pausePopUp", "PausePopUp", "Home")})));
   c.Child(paused.Done());
 
   Popup buyGoo("BuyGooPopUp", "buyGooPopUp", "Out of goo");
   buyGoo.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 5 more goo?", 36));
-  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooButton", 0, -40, "Watch", Click(sm)));
-  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "No thanks", Click(sm)));
+  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooButton", 0, -40, "Watch",
+                               Clicked(sm, {Call("canvas", "CanvasManager", "BuyGooButton")})));
+  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "No thanks",
+                               Clicked(sm, {Call("canvas", "CanvasManager", "CloseBuyPopUp", "Goo")})));
   c.Child(buyGoo.Done());
 
   Popup buyEnergy("BuyEnergyPopUp", "buyEnergyPopUp", "Out of energy");
   buyEnergy.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 4 energy?", 36));
-  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyButton", 0, -40, "Watch", Click(sm)));
-  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "No thanks", Click(sm)));
+  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyButton", 0, -40, "Watch",
+                                  Clicked(sm, {Call("canvas", "CanvasManager", "BuyEnergyButton")})));
+  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "No thanks",
+                                  Clicked(sm, {Call("canvas", "CanvasManager", "CloseBuyPopUp", "Energy")})));
   c.Child(buyEnergy.Done());
 
-  // Energy panel, shown over the popups; the deduction flies up and fades, then its hook continues
-  // the flow (reload or next level).
-  Obj energy =
-      Ui("EnergySystem", "energy", Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), Vec(260, 90));
-  energy.Inactive();
-  energy.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
-  energy.Comp("EnergySystem", {{"buyEnergyAmount", 4},
-                               {"totalEnergyRange", 20},
-                               {"deductEnergyAmount", 4},
-                               {"deductEnergyUI", Ref("deductEnergyUI")},
-                               {"deductEnergy", Ref("deductEnergy")}});
-  Obj energyIcon = Ui("EnergyIcon", "", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(10, 0), Vec(72, 72));
-  energyIcon.Comp("Image", {{"sprite", "icon_energy"}, {"raycastTarget", false}});
-  energy.Child(energyIcon);
-  Obj energyText =
-      Ui("EnergyText", "energyText", Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(45, 0), Vec(-90, 0));
-  energyText.Comp("Text", TextSettings("20", 52, Rgba(0.45f, 0.3f, 0.0f)));
-  energy.Child(energyText);
-  Obj deduct = Centered("DeductEnergy", "deductEnergy", 0, -90, 200, 80);
-  deduct.Inactive();
-  deduct.Comp("Text", TextSettings("4", 52, Rgba(0.8f, 0.2f, 0.1f)), "deductEnergyUI");
-  deduct.Child(Label("Minus", "", -40, 0, 60, 80, "\u2212", 52, Rgba(0.8f, 0.2f, 0.1f)));
-  deduct.Comp("AnimationFunction", J::object(), "deductHook");
-  J deductClip = {{"name", "deduct"},
-                  {"duration", 1.0},
-                  {"position", J::array({J{{"time", 0}, {"value", Vec(0, -90, 0)}},
-                                         J{{"time", 1.0}, {"value", Vec(0, -10, 0)}}})},
-                  {"alpha", J::array({J{{"time", 0}, {"value", 1}}, J{{"time", 0.6}, {"value", 1}},
-                                      J{{"time", 1.0}, {"value", 0}}})},
-                  {"events", J::array({J{{"time", 1.0},
-                                         {"event", J::array({J{{"target", Ref("deductHook")},
-                                                               {"component", "AnimationFunction"},
-                                                               {"method", "Disable_"}}})}}})}};
-  deduct.Comp("Animation", {{"clips", J::array({deductClip})}, {"playOnEnable", true}});
-  energy.Child(deduct);
-  c.Child(energy);
-
-  // The opening fade, last so it covers everything.
-  Obj fade = Full("FadeImage", "fadeImage");
-  fade.Inactive();
-  fade.Comp("Image",
-            {{"sprite", "white"}, {"color", Rgba(0.08f, 0.06f, 0.12f, 1)}, {"raycastTarget", false}});
-  c.Child(fade);
-  c.Comp("FadeEffect",
-         {{"fadeImage", Ref("fadeImage")},
-          {"fadeIn", Rgba(0.08f, 0.06f, 0.12f, 1)},
-          {"fadeOut", Rgba(0.08f, 0.06f, 0.12f, 0)}},
-         "fade");
+  // Energy panel, hidden during play and shown over the popups.
+  c.Child(EnergyPanel(Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), true, EnergyLinks{}));
+  c.Child(CollectorObj());
+  AddFade(c);
   return c;
 }
 
@@ -706,13 +848,19 @@ Obj MainCamera(const CameraView& v) {
   return o;
 }
 
+int LevelCount();
+
+// The progress object. A pass through the levels ends after the last level of the build, so both
+// the next-level wrap (levelRange) and the menu's level button (totalLevel) count the levels here.
 J GameDataObj() {
   Obj o("GameData", "gameData");
-  // Entry L-1 is level L's first-visit grant. Entries 1 to 4 are equal on purpose: every level has a
-  // group of sleeping goo, which its counter takes from the entry after the running level while its
-  // spawner creates as many as the entry after the level started before it (0 after launch) says;
-  // equal entries give the same number either way.
-  o.Comp("GameData", {{"gooInLevel", J::array({8, 4, 4, 4, 4})}});
+  // Entry L-1 is level L's first-visit grant. Entries 1 to N+1 are equal on purpose: every level has
+  // a group of sleeping goo, which its counter takes from the entry after the running level while
+  // its spawner creates as many as the entry after the level started before it (0 after launch)
+  // says; equal entries give the same number either way.
+  J grants = J::array({8});
+  for (int i = 0; i <= LevelCount(); ++i) grants.push_back(4);
+  o.Comp("GameData", {{"gooInLevel", grants}, {"levelRange", LevelCount()}});
   return o.j;
 }
 
@@ -780,6 +928,8 @@ J Managers(const std::vector<int>& anchors) {
            {"lineManagers", anchorRefs}},
           "createPoint");
   objects.push_back(lm.j);
+  // The level's purchases record themselves in a reward router of the level's own.
+  objects.push_back(RewardRouterObj());
   return objects;
 }
 
@@ -934,49 +1084,370 @@ J Level3() {
   return Scene(o);
 }
 
-J Menu() {
-  J o = J::array();
+// ---- menu, start-up and loading ------------------------------------------------------------------
+
+Obj PlainCamera(float r, float g, float b) {
   Obj cam("Main Camera", "camera");
   cam.Tag("MainCamera").Pos(0, 0, -10);
-  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}});
-  o.push_back(cam.j);
-  o.push_back(GameDataObj());
+  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(r, g, b)}}, "camera.cam");
+  return cam;
+}
+
+Obj UiCanvas(int sortingOrder = 0) {
   Obj canvas("Canvas", "canvas");
   canvas.Layer("UI");
-  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}});
-  Obj logo = Centered("Logo", "logo", 0, 260, 606, 264);
+  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)},
+                         {"screenMatchMode", "Expand"},
+                         {"sortingOrder", sortingOrder}});
+  return canvas;
+}
+
+Obj Background() {
+  Obj o = Full("Background", "");
+  o.Comp("Image", {{"sprite", "background"}, {"raycastTarget", false}});
+  return o;
+}
+
+Obj WrappedLabel(const std::string& name, float x, float y, float w, float h, const std::string& text,
+                 int size) {
+  Obj o = Centered(name, "", x, y, w, h);
+  J t = TextSettings(text, size);
+  t["wrap"] = true;
+  o.Comp("Text", std::move(t));
+  return o;
+}
+
+// The menu's goo: a little truss at the bottom of the screen, below the buttons, with ten balls
+// wandering over it (a manual spawner makes ten in the menu). The truss balls are the walkers'
+// resting spots on the layer "EndPoint", like a level's sleeping goo; the balls have no collider,
+// so nothing can pick them up.
+void AddMenuGoo(J& objects) {
+  const std::vector<P> spots = {{-2.4f, -5.75f}, {-1.2f, -5.75f}, {0, -5.75f},
+                                {1.2f, -5.75f},  {2.4f, -5.75f},  {-1.8f, -4.8f},
+                                {-0.6f, -4.8f},  {0.6f, -4.8f},   {1.8f, -4.8f}};
+  const std::vector<std::pair<int, int>> links = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 6},
+                                                  {6, 7}, {7, 8}, {0, 5}, {5, 1}, {1, 6},
+                                                  {6, 2}, {2, 7}, {7, 3}, {3, 8}, {8, 4}};
+  objects.push_back(Ground("MenuGround", -4.5f, -7.5f, 4.5f, -6.02f).j);
+  int n = static_cast<int>(spots.size());
+  std::vector<J> path(n, J::array());
+  for (auto [a, b] : links) {
+    path[a].push_back(Ref("spot" + std::to_string(b) + ".point"));
+    path[b].push_back(Ref("spot" + std::to_string(a) + ".point"));
+  }
+  Obj truss("MenuStructure");
+  J spotRefs = J::array();
+  for (int i = 0; i < n; ++i) {
+    std::string id = "spot" + std::to_string(i);
+    Obj spot("StructureBall", id);
+    spot.Layer("EndPoint").Pos(spots[i].x, spots[i].y);
+    spot.Comp("Rigidbody2D", {{"bodyType", "Static"}}, id + ".rb");
+    spot.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}}, id + ".col");
+    spot.Comp("SpriteRenderer", {{"sprite", "goo_ball"}, {"sortingOrder", kBall - 1}});
+    spot.Comp("Point",
+              {{"pointState", "Fixed"},
+               {"lineManager", Ref(id + ".lines")},
+               {"rb", Ref(id + ".rb")},
+               {"collider_", Ref(id + ".col")}},
+              id + ".point");
+    spot.Comp("LineManager", {{"point", Ref(id + ".point")}, {"allPath", path[i]}}, id + ".lines");
+    truss.Child(spot);
+    spotRefs.push_back(Ref(id + ".lines"));
+  }
+  for (auto [a, b] : links) {
+    Obj line("Line");
+    line.Comp("LineRenderer",
+              {{"sprite", "line"},
+               {"startWidth", 0.12},
+               {"endWidth", 0.12},
+               {"useWorldSpace", true},
+               {"sortingOrder", kLine},
+               {"positions", J::array({Vec(spots[a].x, spots[a].y, 0), Vec(spots[b].x, spots[b].y, 0)})}});
+    truss.Child(line);
+  }
+  objects.push_back(truss.j);
+  Obj spawner("MenuGoo", "menuGoo");
+  spawner.Comp("CreatePoint", {{"blackGoo", Template("menu_goo")},
+                               {"sleepyParticle", Template("sleepy_particle")},
+                               {"createManual", true},
+                               {"lineManagers", spotRefs}});
+  objects.push_back(spawner.j);
+}
+
+// A wandering menu ball: awake, no collider (never picked), walking over the "EndPoint" spots.
+J MenuGooTemplate() {
+  BallOptions b;
+  b.state = "Free";
+  b.layer = "Default";
+  b.colliderEnabled = false;
+  b.eyesOpen = true;
+  b.completeTime = 3;
+  b.followLayers = J::array({"EndPoint"});
+  return TemplateFile(Ball("ball", "MenuGoo", 0, 0, b));
+}
+
+// The top of the menu: the back button's picture follows the panel (quit on the main panel, back
+// elsewhere); the energy and goo displays with their plus buttons and countdowns.
+Obj MenuHud(const std::string& sm) {
+  Obj hud = Full("HUD", "hud");
+  hud.Comp("HUD",
+           {{"quitSprite", "icon_quit"}, {"backSprite", "icon_back"}, {"backButtonImage", Ref("backIcon")}});
+
+  EnergyLinks links;
+  links.buyPopUpBindings = Clicked(sm, {Call("hud", "HUD", "RewardPopUp", "Energy")});
+  links.watchButton = Ref("buyEnergyWatch");
+  hud.Child(EnergyPanel(Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(145, -20), false, links));
+
+  Obj gooPanel = Backdrop("GooPanel", "gooStore", 440, 260, 100);
+  gooPanel.Comp("GooTimeReward", {{"totalGooTextUI", Ref("gooText")},
+                                  {"totalGooTimmer", Ref("gooTimer")},
+                                  {"awaryRewardText", Ref("awayRewardText")},
+                                  {"buyGooPopUpButton", Ref("buyGooPopUpButton")},
+                                  {"buyGooButton", Ref("buyGooWatch")},
+                                  {"clamRewardButton", Ref("claimButton")},
+                                  {"Reward2XButton", Ref("doubleButton")},
+                                  {"buyGooStartPos", Ref("buyGooWatch")},
+                                  {"timeSpeed", 1},
+                                  {"gooAvailTime", 300},
+                                  {"totalTimeRewardRange", 10},
+                                  {"gooAmountOnTime", 1},
+                                  {"defaultBlackGoo", 20},
+                                  {"buyGooAmount", 5}});
+  gooPanel.Child(Icon("GooIcon", "gooIcon", "icon_goo"));
+  Obj gooText = Ui("GooText", "gooText", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(84, 0), Vec(90, 70));
+  gooText.Comp("Text", TextSettings("20", 48, Rgba(0.2f, 0.12f, 0.3f)));
+  gooPanel.Child(gooText);
+  gooPanel.Child(IconButton("BuyGooButton", "buyGooPopUpButton", Vec(1, 0.5f), Vec(-8, 0), 76, "icon_plus",
+                            Clicked(sm, {Call("hud", "HUD", "RewardPopUp", "Goo")})));
+  gooPanel.Child(Countdown("GooTimer", "gooTimer"));
+  hud.Child(gooPanel);
+  return hud;
+}
+
+J Menu() {
+  const std::string sm = "sound";
+  J o = J::array();
+  o.push_back(GameDataObj());  // first, so it is the one that lives on when no earlier one exists
+  o.push_back(PlainCamera(0.62f, 0.8f, 0.93f).j);
+  o.push_back(SoundObj());
+  o.push_back(RewardRouterObj());
+  Obj rate("RateUsManager", "rateUsManager");
+  rate.Comp("RateUsManager", {{"ratePopUp", Ref("ratePopUp")}});
+  o.push_back(rate.j);
+  AddMenuGoo(o);
+
+  Obj canvas = UiCanvas();
+  canvas.Comp("MenuCanvasManager", {{"mainMenu", Ref("mainPanel")},
+                                    {"ratePopUp", Ref("ratePopUp")},
+                                    {"quitPopUp", Ref("quitPopUp")},
+                                    {"levelSelection", Ref("levelSelection")},
+                                    {"_HUD", Ref("hud")},
+                                    {"energySystem", Ref("energy")},
+                                    {"gooTimeReward", Ref("gooStore")},
+                                    {"gameData", Ref("gameData")},
+                                    {"collector", Ref("collector")},
+                                    {"fadeEffect", Ref("fade")},
+                                    {"buyGooPopUp", Ref("buyGooPopUp")},
+                                    {"buyEnergyPopUp", Ref("buyEnergyPopUp")},
+                                    {"AwayGORewardPopUp", Ref("awayRewardPopUp")}});
+
+  // The main panel. The lower part of the screen stays free for the goo.
+  Obj main = Full("MainPanel", "mainPanel");
+  main.Comp("MainMenu");
+  Obj logo = Centered("Logo", "logo", 0, 330, 606, 264);
+  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
+  main.Child(logo);
+  main.Child(
+      Label("Title", "title", 0, 170, 640, 70, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
+  main.Child(ButtonObj("PlayButton", "playButton", 0, 40, "Play",
+                       Clicked(sm, {Call("mainPanel", "MainMenu", "Play")}), 440, 150, 64));
+  main.Child(ButtonObj("RateButton", "rateButton", -165, -120, "Rate us",
+                       Clicked(sm, {Call("mainPanel", "MainMenu", "RateUsButton")})));
+  main.Child(ButtonObj("SocialButton", "socialButton", 165, -120, "Follow us",
+                       Clicked(sm, {Call("mainPanel", "MainMenu", "Social")})));
+  main.Child(ButtonObj("PrivacyButton", "privacyButton", -165, -250, "Privacy",
+                       Clicked(sm, {Call("mainPanel", "MainMenu", "PP")})));
+  main.Child(ButtonObj("MoreGamesButton", "moreGamesButton", 165, -250, "More games",
+                       Clicked(sm, {Call("mainPanel", "MainMenu", "MoreGames")})));
+  Obj newGame = ButtonObj("NewGameButton", "newGameButton", 0, -380, "Our new game",
+                          Clicked(sm, {Call("newGameButton", "NewGame", "NewGameButton")}), 420, 110);
+  newGame.Comp("NewGame");
+  main.Child(newGame);
+  canvas.Child(main);
+
+  // Levels are played in order: the button starts the first one not yet completed.
+  Obj selection = Full("LevelSelection", "levelSelection");
+  selection.Inactive();
+  selection.Comp("LevelSelection");
+  Obj card = Centered("Panel", "levelSelection.panel", 0, 80, 600, 560);
+  card.Comp("Image", {{"sprite", "panel"}, {"raycastTarget", false}});
+  card.Child(Label("Title", "", 0, 190, 540, 90, "Levels", 56));
+  card.Child(WrappedLabel("Message", 0, 70, 520, 120,
+                          "Levels open one after the other. Starting a level costs 4 energy.", 34));
+  Obj levelButton = ButtonObj("LevelButton", "levelButton", 0, -120, "Next level",
+                              Clicked(sm, {Call("levelButton", "LevelButton", "ButtonClick")}), 420, 150, 56);
+  levelButton.Comp("LevelButton", {{"totalLevel", LevelCount()}});
+  card.Child(levelButton);
+  selection.Child(card);
+  canvas.Child(selection);
+
+  canvas.Child(MenuHud(sm));
+
+  Popup buyEnergy("BuyEnergyPopUp", "buyEnergyPopUp", "More energy");
+  buyEnergy.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 4 energy?", 36));
+  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyWatch", 0, -40, "Watch",
+                                  Clicked(sm, {Call("energy", "EnergySystem", "BuyEnergyButton")})));
+  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "Close",
+                                  Clicked(sm, {Call("hud", "HUD", "CloseRewardPopUp", "Energy")})));
+  canvas.Child(buyEnergy.Done());
+
+  Popup buyGoo("BuyGooPopUp", "buyGooPopUp", "More goo");
+  buyGoo.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 5 goo?", 36));
+  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooWatch", 0, -40, "Watch",
+                               Clicked(sm, {Call("gooStore", "GooTimeReward", "BuyGooButton")})));
+  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "Close",
+                               Clicked(sm, {Call("hud", "HUD", "CloseRewardPopUp", "Goo")})));
+  canvas.Child(buyGoo.Done());
+
+  Popup away("AwayRewardPopUp", "awayRewardPopUp", "Welcome back!");
+  away.panel.Child(Label("Message", "", 0, 140, 520, 60, "Goo gathered while you were away:", 32));
+  Obj amount = Centered("Amount", "", 0, 50, 300, 100);
+  amount.Child(Icon("Icon", "", "icon_goo"));
+  Obj amountText = Ui("AwayRewardText", "awayRewardText", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f),
+                      Vec(90, 0), Vec(200, 100));
+  amountText.Comp("Text", TextSettings("00", 72, Rgba(0.2f, 0.12f, 0.3f)));
+  amount.Child(amountText);
+  away.panel.Child(amount);
+  away.panel.Child(ButtonObj("ClaimButton", "claimButton", 0, -70, "Claim",
+                             Clicked(sm, {Call("gooStore", "GooTimeReward", "ClamAwayReward")})));
+  away.panel.Child(ButtonObj("DoubleButton", "doubleButton", 0, -200, "2X by video",
+                             Clicked(sm, {Call("gooStore", "GooTimeReward", "Reward_2X_Button")})));
+  canvas.Child(away.Done());
+
+  Popup quit("QuitPopUp", "quitPopUp", "Leave the game?", 480);
+  quit.root.Comp("QuitPopUp");
+  quit.panel.Child(ButtonObj("QuitButton", "quitButton", 0, 0, "Quit",
+                             Clicked(sm, {Call("quitPopUp", "QuitPopUp", "AppQuit")})));
+  quit.panel.Child(ButtonObj("StayButton", "stayButton", 0, -140, "Keep playing",
+                             Clicked(sm, {Call("quitPopUp", "QuitPopUp", "AppDontQuit")})));
+  canvas.Child(quit.Done());
+
+  Popup ratePopUp("RatePopUp", "ratePopUp", "Enjoying Goo?");
+  ratePopUp.root.Comp("RatePopUp");
+  ratePopUp.panel.Child(
+      WrappedLabel("Message", 0, 110, 520, 120, "A rating helps other players find the goo.", 34));
+  ratePopUp.panel.Child(ButtonObj("RateButton", "rateUs", 0, -40, "Rate now",
+                                  Clicked(sm, {Call("ratePopUp", "RatePopUp", "RateUs")})));
+  ratePopUp.panel.Child(ButtonObj("LaterButton", "rateLater", 0, -180, "Later",
+                                  Clicked(sm, {Call("ratePopUp", "RatePopUp", "Late")})));
+  canvas.Child(ratePopUp.Done());
+
+  // The back button lies over the popups: it closes the buy popups and the quit popup too.
+  canvas.Child(IconButton("BackButton", "backButton", Vec(0, 1), Vec(20, -20), 110, "icon_quit",
+                          Clicked(sm, {Call("hud", "HUD", "BackButton")}), "backIcon"));
+  canvas.Child(CollectorObj());
+  AddFade(canvas);
+  o.push_back(canvas.j);
+  return Scene(o);
+}
+
+// Launch: the consent popup (first launch only) over the splash art; once consent is given the
+// splash waits and hands over to the menu through the loading scene. The away-time clock is made
+// here, the one scene loaded once per run, and keeps itself across scene loads.
+J Splash() {
+  const std::string sm = "sound";
+  J o = J::array();
+  o.push_back(PlainCamera(0.62f, 0.8f, 0.93f).j);
+  o.push_back(SoundObj());
+  Obj clock("TimeManager", "timeManager");
+  clock.Comp("TimeManager", {{"timeSpeed", 1}});
+  o.push_back(clock.j);
+  Obj splash("Splash", "splash");
+  splash.Comp("Splash", J::object(), "splash.splash", false);  // enabled by the consent popup
+  o.push_back(splash.j);
+
+  Obj canvas = UiCanvas();
+  canvas.Child(Background());
+  Obj logo = Centered("Logo", "logo", 0, 160, 606, 264);
   logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
   canvas.Child(logo);
-  canvas.Child(
-      Label("Title", "title", 0, 60, 640, 90, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
+  canvas.Child(Label("Title", "", 0, -20, 640, 70, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
+
+  Popup consent("ConsentPopup", "consentPopup", "Before you play", 760);
+  consent.root.j.erase("active");  // shown at launch; it hides itself once consent was given
+  consent.root.Comp("ConscentPopup",
+                    {{"splash", Ref("splash.splash")}, {"acceptButton", Ref("acceptButton")}});
+  consent.panel.Child(WrappedLabel(
+      "Message", 0, 130, 530, 260,
+      "This game keeps your progress on this device and shows ads, which may use your device's ad "
+      "identifier. Please read our privacy policy and accept to play.",
+      32));
+  consent.panel.Child(ButtonObj("PrivacyButton", "privacyButton", 0, -80, "Privacy policy",
+                                Clicked(sm, {Call("consentPopup", "ConscentPopup", "PrivacyPolicy")}), 420,
+                                110));
+  Obj accept = ButtonObj("AcceptButton", "acceptButton", 0, -230, "Accept",
+                         Clicked(sm, {Call("consentPopup", "ConscentPopup", "ConscentAccept")}), 420, 120);
+  accept.Inactive();  // shown after a few seconds, so it is not accepted by accident
+  consent.panel.Child(accept);
+  canvas.Child(consent.Done());
   o.push_back(canvas.j);
   return Scene(o);
 }
 
 J Loading() {
   J o = J::array();
-  Obj cam("Main Camera", "camera");
-  cam.Tag("MainCamera").Pos(0, 0, -10);
-  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(0.08f, 0.06f, 0.12f)}});
-  o.push_back(cam.j);
-  Obj canvas("Canvas", "canvas");
-  canvas.Layer("UI");
-  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)}});
-  canvas.Child(Label("LoadingText", "loadingText", 0, 0, 600, 100, "Loading\u2026", 52, Rgba(1, 1, 1)));
+  o.push_back(PlainCamera(0.08f, 0.06f, 0.12f).j);
+  Obj canvas = UiCanvas();
+  Obj logo = Centered("Logo", "logo", 0, 120, 404, 176);
+  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
+  canvas.Child(logo);
+  canvas.Child(Label("LoadingText", "loadingText", 0, -60, 600, 100, "Loading\u2026", 52, Rgba(1, 1, 1)));
+  canvas.Comp("LoadingScreen", {{"fakeLoading", true}, {"loadingTime", 1.0}});
   o.push_back(canvas.j);
   return Scene(o);
 }
 
-bool Write(const fs::path& path, const J& j) {
+struct LevelScene {
+  const char* file;
+  J (*make)();
+};
+
+// The levels in build order: level n is build index n + 1.
+const LevelScene kLevels[] = {
+    {"scenes/level1.json", Level1},
+    {"scenes/level2.json", Level2},
+    {"scenes/level3.json", Level3},
+};
+
+int LevelCount() {
+  return static_cast<int>(std::size(kLevels));
+}
+
+// The build list: splash, menu, the levels, and the loading scene last.
+J BuildList() {
+  J scenes = J::array({"scenes/splash.json", "scenes/menu.json"});
+  for (const LevelScene& l : kLevels) scenes.push_back(l.file);
+  scenes.push_back("scenes/loading.json");
+  return scenes;
+}
+
+bool Save(const fs::path& path, const J& j, int indent) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << j.dump(1) << "\n";
+  out << j.dump(indent) << "\n";
   if (!out) {
     std::fprintf(stderr, "make_levels: cannot write %s\n", path.string().c_str());
     return false;
   }
   std::printf("wrote %s\n", path.string().c_str());
   return true;
+}
+
+bool Write(const fs::path& path, const J& j) {
+  return Save(path, j, 1);
+}
+bool WriteIndented(const fs::path& path, const J& j) {
+  return Save(path, j, 2);
 }
 
 }  // namespace
@@ -992,21 +1463,37 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::pair<std::string, J> files[] = {
+  std::vector<std::pair<std::string, J>> files = {
       {"templates/goo_ball.json", GooBallTemplate()},
       {"templates/sleepy_goo.json", SleepyGooTemplate()},
+      {"templates/menu_goo.json", MenuGooTemplate()},
       {"templates/line.json", LineTemplate()},
       {"templates/dragger.json", DraggerTemplate()},
       {"templates/goo_holder_bg.json", GooHolderTemplate()},
       {"templates/dead_goo.json", DeadGooTemplate()},
       {"templates/sleepy_particle.json", SleepyParticleTemplate()},
+      {"templates/collect_energy.json", CollectIconTemplate("CollectEnergy", "icon_energy")},
+      {"templates/collect_goo.json", CollectIconTemplate("CollectGoo", "icon_goo")},
+      {"scenes/splash.json", Splash()},
       {"scenes/menu.json", Menu()},
-      {"scenes/level1.json", Level1()},
-      {"scenes/level2.json", Level2()},
-      {"scenes/level3.json", Level3()},
       {"scenes/loading.json", Loading()},
   };
+  for (const LevelScene& l : kLevels) files.emplace_back(l.file, l.make());
   bool ok = true;
   for (const auto& [name, j] : files) ok = Write(content / name, j) && ok;
+  // The build list follows the level list; layers, tags and the collision table stay as they are.
+  J project;
+  {
+    std::ifstream in(content / "project.json");
+    try {
+      project = J::parse(in);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "make_levels: cannot read %s: %s\n", (content / "project.json").string().c_str(),
+                   e.what());
+      return 1;
+    }
+  }
+  project["scenes"] = BuildList();
+  ok = WriteIndented(content / "project.json", project) && ok;
   return ok ? 0 : 1;
 }
