@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/services/log.h"
 #include "platform/services/random.h"
@@ -55,15 +56,32 @@ void CreatePoint::CreateGoo(int gooAmount) {
   StartCoroutine(CreateGoo_(blackGoo, gooAmount));
 }
 
+bool CreatePoint::CanStartWalk(const LineManager& anchor) {
+  for (const auto& next : anchor.allPath)
+    if (next) return true;
+  return false;
+}
+
 engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo) {
   if (totalGoo > 0 && !goo)
     engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no goo template");
   if (totalGoo > 0 && lineManagers.empty())
     engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no spawn anchors");
+  std::vector<LineManager*> anchors;
   for (int i = 0; i < totalGoo; ++i) {
     const engine::GameObject* original = goo.Get();
     if (!original || lineManagers.empty()) break;
-    LineManager* anchor = lineManagers[engine::Random::Range(0, static_cast<int>(lineManagers.size()))].Get();
+    // Only an anchor that can start a walk is drawn: one torn out of the structure would hang a
+    // ball in the air that never moves. While every anchor can, the draw is the one it always was.
+    anchors.clear();
+    for (const auto& candidate : lineManagers)
+      if (LineManager* lm = candidate.Get(); lm && CanStartWalk(*lm)) anchors.push_back(lm);
+    if (anchors.empty()) {
+      engine::Log::Error("CreatePoint: no spawn anchor of '" + gameObject()->name + "' can start a walk; " +
+                         std::to_string(totalGoo - i) + " balls stay in the stock");
+      break;
+    }
+    LineManager* anchor = anchors[engine::Random::Range(0, static_cast<int>(anchors.size()))];
     if (!anchor) {
       engine::Log::Error("CreatePoint: a spawn anchor of '" + gameObject()->name +
                          "' is gone; one ball skipped");

@@ -31,6 +31,8 @@ class CreatePoint : public engine::Component {
 
   void CreateGoo(int gooAmount);
   engine::Coroutine CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo);
+  // An anchor with at least one live neighbour: a ball placed there has somewhere to walk.
+  static bool CanStartWalk(const LineManager& anchor);
   engine::Coroutine ActivateGooEye();
   engine::Coroutine DeActivateGooEye();
   void IncreaseGooSpeed();

@@ -130,6 +130,26 @@ TEST_F(CreatePointTest, StockOfZeroCreatesNothingAndMissingAnchorsAreLogged) {
   Frames(4);
 }
 
+// An anchor torn out of the structure (no neighbour left) is never drawn; with none left that can
+// start a walk, the rest of the stock stays unspawned instead of hanging in the air.
+TEST_F(CreatePointTest, AnchorsThatCannotStartAWalkAreNotDrawn) {
+  CreatePoint* cp = Spawner(false);
+  anchorA_->allPath.clear();
+  cp->CreateGoo(6);
+  for (size_t n = 1; n <= 6; ++n) {
+    ASSERT_EQ(cp->allGoo.size(), n);
+    EXPECT_EQ(cp->allGoo.back()->followPath->startPoint.Get(), anchorB_->transform())
+        << "ball " << n << " starts at the only anchor with neighbours";
+    Frames(4);
+  }
+
+  anchorB_->allPath.clear();
+  cp->CreateGoo(3);
+  Frames(10);
+  EXPECT_EQ(cp->allGoo.size(), 6u);
+  EXPECT_TRUE(LogContains("can start a walk; 3 balls stay in the stock"));
+}
+
 TEST_F(CreatePointTest, EyesOpenOnlyAmongTheFirstThirdThenCloseAfterTenSecondsAndReopenFiveLater) {
   CreatePoint* cp = Spawner(false);
   std::vector<Point*> balls = IdleBalls(cp, 7);  // wake count 2: indices 0 and 1 only
