@@ -43,7 +43,10 @@ std::string LevelScene() {
         {"type": "LevelManager", "settings": {"createPoint": {"ref": "spawner"}}},
         {"type": "CreatePoint", "id": "spawner", "settings": {"blackGoo": {"template": "goo"},
             "lineManagers": [{"ref": "anchor"}]}}]},
-    {"id": "anchor", "name": "Anchor", "components": [{"type": "LineManager"}]},
+    {"id": "anchor", "name": "Anchor", "components": [{"type": "LineManager", "settings": {
+        "allPath": [{"ref": "neighbourPoint"}]}}]},
+    {"name": "Neighbour", "transform": {"position": [1, 0]}, "components": [
+        {"type": "Point", "id": "neighbourPoint"}, {"type": "LineManager"}]},
     {"id": "canvas", "name": "Canvas", "components": [{"type": "CanvasManager", "settings": {
         "levelCompleted": {"ref": "completed"}, "levelFailded": {"ref": "failed"}, "pausePopUp": {"ref": "pause"},
         "energySystem": {"ref": "energy"}, "collector": {"ref": "collector"}, "currGoo": {"ref": "gooText"},
