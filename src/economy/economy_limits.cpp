@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "economy/time_manager.h"
+#include "platform/player_prefs.h"
 #include "platform/services/log.h"
+#include "screens/canvas_manager.h"
 
 namespace goo::economy {
 
@@ -21,6 +24,42 @@ float TickSeconds(float timeSpeed, std::string_view owner, bool& reported) {
 
 float ValidDuration(float seconds) {
   return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+int RefillInterval(int ticks, std::string_view owner, std::string_view field, bool& reported) {
+  if (ticks > 0) return ticks;
+  if (!reported) {
+    reported = true;
+    engine::Log::Error(std::string(owner) + ": " + std::string(field) + " " + std::to_string(ticks) +
+                       " is not a positive number of ticks; the refill clock stands");
+  }
+  return 0;
+}
+
+int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, bool& awayCredited) {
+  int stored = engine::PlayerPrefs::GetInt(key, 0);
+  if (stored < 0) {
+    engine::Log::Error(std::string(owner) + ": stored timer " + std::to_string(stored) +
+                       " is negative; 0 is used");
+    stored = 0;
+  }
+  int64_t ticks = stored;
+  // The away time belongs to the run, not to each scene: crediting it at every start would pay the
+  // same absence again with each scene change.
+  if (!awayCredited) ticks += std::max(0, TimeManager::awayTime);
+  awayCredited = true;
+  return ticks;
+}
+
+Countdown CountdownAt(int currTime, int interval) {
+  Countdown c;
+  c.r = static_cast<int>(((static_cast<int64_t>(currTime) % interval) + interval) % interval);
+  // Hours are not shown: an interval of an hour or more shows the minutes and seconds left over.
+  const int left = (interval - c.r) % 3600;
+  c.mint = left / 60;
+  c.sec = left % 60;
+  c.text = CanvasManager::TwoDigits(c.mint) + ":" + CanvasManager::TwoDigits(c.sec);
+  return c;
 }
 
 }  // namespace goo::economy

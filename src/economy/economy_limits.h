@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Bounds the economy keeps on numbers that come from the store or from scene settings, so a garbage
@@ -30,5 +31,24 @@ float TickSeconds(float timeSpeed, std::string_view owner, bool& reported);
 
 // A duration setting that must be finite and not negative; anything else counts as 0.
 float ValidDuration(float seconds);
+
+// A refill interval in ticks, or 0 (the clock stands) when the setting is not positive; `reported`
+// keeps the complaint to one log line.
+int RefillInterval(int ticks, std::string_view owner, std::string_view field, bool& reported);
+
+// The ticks a refill clock credits when it starts: its own stored count (a negative one reads as 0)
+// plus, at the first start of the run only, the away-time clock's seconds. Wide, so the sum of two
+// large counts cannot overflow.
+int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, bool& awayCredited);
+
+// What a refill clock's countdown shows at `currTime` ticks into an interval: r is the position in
+// the interval (0 at a refill), the rest minutes and seconds left (hours are not shown).
+struct Countdown {
+  int r = 0;
+  int mint = 0;
+  int sec = 0;
+  std::string text;  // "mm:ss"
+};
+Countdown CountdownAt(int currTime, int interval);
 
 }  // namespace goo::economy

@@ -66,24 +66,12 @@ void EnergySystem::OnEnable() {
 }
 
 int EnergySystem::Interval() {
-  if (energyAvailTime > 0) return energyAvailTime;
-  if (!reportedInterval_) {
-    reportedInterval_ = true;
-    engine::Log::Error("EnergySystem: energyAvailTime " + std::to_string(energyAvailTime) +
-                       " is not a positive number of ticks; the refill clock stands");
-  }
-  return 0;
+  return economy::RefillInterval(energyAvailTime, "EnergySystem", "energyAvailTime", reportedInterval_);
 }
 
 void EnergySystem::CreditStoredTime() {
-  int stored = engine::PlayerPrefs::GetInt(keys::EnergySystemTimer, 0);
-  if (stored < 0) {
-    engine::Log::Error("EnergySystem: stored timer " + std::to_string(stored) + " is negative; 0 is used");
-    stored = 0;
-  }
-  int64_t seconds = stored;
-  if (!awayTimeCredited_) seconds += std::max(0, TimeManager::awayTime);
-  awayTimeCredited_ = true;
+  const int64_t seconds =
+      economy::StoredTicksPlusAway(keys::EnergySystemTimer, "EnergySystem", awayTimeCredited_);
 
   if (const int interval = Interval(); interval > 0) {
     const int64_t intervals = seconds / interval;
@@ -146,13 +134,11 @@ void EnergySystem::Update() {
     SetShown(buyEnergyPopUpButton.Get(), true);
     SetShown(energyTimmerUI.Get(), interval > 0);
     if (interval > 0) {
-      const int r = static_cast<int>(((static_cast<int64_t>(currTime) % interval) + interval) % interval);
-      // Hours are not shown: an interval of an hour or more shows the minutes and seconds left over.
-      const int left = (interval - r) % 3600;
-      mint = left / 60;
-      sec = left % 60;
-      if (engine::Text* timer = energyTimmerUI.Get())
-        timer->text = CanvasManager::TwoDigits(mint) + ":" + CanvasManager::TwoDigits(sec);
+      const economy::Countdown countdown = economy::CountdownAt(currTime, interval);
+      const int r = countdown.r;
+      mint = countdown.mint;
+      sec = countdown.sec;
+      if (engine::Text* timer = energyTimmerUI.Get()) timer->text = countdown.text;
       if (r == 0 && !isTimeRewardAdded) {
         isTimeRewardAdded = true;
         if (GameData* gd = GameData::GD.Get()) {

@@ -57,24 +57,12 @@ void GooTimeReward::ResetRun() {
 }
 
 int GooTimeReward::Interval() {
-  if (gooAvailTime > 0) return gooAvailTime;
-  if (!reportedInterval_) {
-    reportedInterval_ = true;
-    engine::Log::Error("GooTimeReward: gooAvailTime " + std::to_string(gooAvailTime) +
-                       " is not a positive number of ticks; the goo clock stands");
-  }
-  return 0;
+  return economy::RefillInterval(gooAvailTime, "GooTimeReward", "gooAvailTime", reportedInterval_);
 }
 
 void GooTimeReward::Start() {
-  int stored = engine::PlayerPrefs::GetInt(keys::GooTimeReward, 0);
-  if (stored < 0) {
-    engine::Log::Error("GooTimeReward: stored timer " + std::to_string(stored) + " is negative; 0 is used");
-    stored = 0;
-  }
-  int64_t seconds = stored;
-  if (!awayTimeCredited_) seconds += std::max(0, TimeManager::awayTime);
-  awayTimeCredited_ = true;
+  const int64_t seconds =
+      economy::StoredTicksPlusAway(keys::GooTimeReward, "GooTimeReward", awayTimeCredited_);
 
   const int interval = Interval();
   // One goo per whole interval away, whatever gooAmountOnTime says.
@@ -124,12 +112,11 @@ void GooTimeReward::Update() {
   SetShown(buyGooPopUpButton.Get(), true);
   SetShown(totalGooTimmer.Get(), interval > 0);
   if (interval > 0) {
-    const int r = static_cast<int>(((static_cast<int64_t>(currTime) % interval) + interval) % interval);
-    const int left = (interval - r) % 3600;
-    mint = left / 60;
-    sec = left % 60;
-    if (engine::Text* timer = totalGooTimmer.Get())
-      timer->text = CanvasManager::TwoDigits(mint) + ":" + CanvasManager::TwoDigits(sec);
+    const economy::Countdown countdown = economy::CountdownAt(currTime, interval);
+    const int r = countdown.r;
+    mint = countdown.mint;
+    sec = countdown.sec;
+    if (engine::Text* timer = totalGooTimmer.Get()) timer->text = countdown.text;
     if (r == 0 && !isTimeRewardAdded) {
       isTimeRewardAdded = true;
       if (GameData* gd = GameData::GD.Get()) {
