@@ -45,35 +45,18 @@ struct Level {
   GameManager* gm = nullptr;
 };
 
-class GameManagerTest : public testing_support::StoreTest {
+class GameManagerTest : public testing_support::BuildTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    BuildTest::SetUp();
     RegisterGameComponents();
     engine::Analytics::ResetForTests();
-    content_ = dir_ / "content";
-    std::vector<std::string> scenes = {"splash", "menu", "level1", "level2", "level3", "loading"};
-    std::string list;
-    for (const auto& s : scenes) {
-      Write("scenes/" + s + ".json", R"({"objects": []})");
-      list += (list.empty() ? "" : ", ") + ("\"scenes/" + s + ".json\"");
-    }
-    Write("project.json", "{\"scenes\": [" + list + "], \"tags\": [\"Ball\"]}");
-    std::string error;
-    auto project = engine::Project::Load(content_, error);
-    ASSERT_TRUE(project) << error;
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    UseBuild({"splash", "menu", "level1", "level2", "level3", "loading"}, {}, "\"tags\": [\"Ball\"]");
   }
   void TearDown() override {
     engine::Time::SetTimeScale(1);
     engine::Analytics::ResetForTests();
-    StoreTest::TearDown();
-  }
-  void Write(const std::string& relative, const std::string& text) {
-    auto p = content_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << text;
+    BuildTest::TearDown();
   }
 
   static GameObject* Hidden(const std::string& name, engine::Transform* parent) {
@@ -164,8 +147,6 @@ class GameManagerTest : public testing_support::StoreTest {
       if (e.value("name", "") == name || e.value("status", "") == name) out.push_back(e);
     return out;
   }
-
-  std::filesystem::path content_;
 };
 
 TEST_F(GameManagerTest, FirstFrameStartsTheLevel) {

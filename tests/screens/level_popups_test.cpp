@@ -88,36 +88,19 @@ std::string LevelScene() {
   ]})";
 }
 
-class LevelPopupsTest : public testing_support::StoreTest {
+class LevelPopupsTest : public testing_support::BuildTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    BuildTest::SetUp();
     RegisterGameComponents();
     engine::Analytics::ResetForTests();
-    content_ = dir_ / "content";
-    std::string list;
-    for (const char* s : {"splash", "menu", "level1", "level2", "level3", "loading"}) {
-      Write(std::string("scenes/") + s + ".json", R"({"objects": []})");
-      list += (list.empty() ? "\"" : ", \"") + std::string("scenes/") + s + ".json\"";
-    }
-    Write("scenes/level2.json", LevelScene());
     Write("templates/goo.json", R"({"object": {"name": "Goo", "components": [{"type": "Point"}]}})");
-    Write("project.json", "{\"scenes\": [" + list + "]}");
-    std::string error;
-    auto project = engine::Project::Load(content_, error);
-    ASSERT_TRUE(project) << error;
-    engine_.reset();  // one engine at a time: the new one becomes the current engine
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    UseBuild({"splash", "menu", "level1", "level2", "level3", "loading"}, {{"level2", LevelScene()}});
   }
   void TearDown() override {
     engine::Time::SetTimeScale(1);
     engine::Analytics::ResetForTests();
-    StoreTest::TearDown();
-  }
-  void Write(const std::string& relative, const std::string& text) {
-    auto p = content_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << text;
+    BuildTest::TearDown();
   }
 
   // Loads the level with this much goo in store (a repeat visit: no grant) and plays into it. The
@@ -155,7 +138,6 @@ class LevelPopupsTest : public testing_support::StoreTest {
     return n;
   }
 
-  std::filesystem::path content_;
   GameManager* gm_ = nullptr;
   CanvasManager* cm_ = nullptr;
   GameData* gd_ = nullptr;

@@ -64,42 +64,24 @@ constexpr const char* kMenuScene = R"({"objects": [
    {"id": "rater", "name": "RateUsManager", "components": [{"type": "RateUsManager", "settings": {
      "ratePopUp": {"ref": "rate"}}}]}]}]})";
 
-class MenuFlowTest : public testing_support::StoreTest {
+class MenuFlowTest : public testing_support::BuildTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    BuildTest::SetUp();
     RegisterGameComponents();
-    content_ = dir_ / "content";
-    const std::vector<std::string> scenes = {"splash", "menu",   "level1", "level2",
-                                             "level3", "level4", "loading"};
-    std::string list;
-    for (const auto& s : scenes) {
-      Write("scenes/" + s + ".json", s == "menu" ? kMenuScene : R"({"objects": []})");
-      list += (list.empty() ? "" : ", ") + ("\"scenes/" + s + ".json\"");
-    }
-    Write("project.json", "{\"scenes\": [" + list + "]}");
-    std::string error;
-    auto project = engine::Project::Load(content_, error);
-    ASSERT_TRUE(project) << error;
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    UseBuild({"splash", "menu", "level1", "level2", "level3", "level4", "loading"}, {{"menu", kMenuScene}});
     engine_->SetInput(&engine::Pointer::Instance());
     ResetHost();
   }
   void TearDown() override {
     ResetHost();
-    StoreTest::TearDown();
+    BuildTest::TearDown();
   }
   static void ResetHost() {
     engine::Keyboard::Instance().Reset();
     engine::Pointer::Instance().Reset();
     engine::Application::ClearOpenedUrls();
     engine::Application::ResetQuit();
-  }
-  void Write(const std::string& relative, const std::string& text) {
-    auto p = content_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << text;
   }
 
   // Loads the menu scene at once; its first frame has not run yet.
@@ -127,8 +109,6 @@ class MenuFlowTest : public testing_support::StoreTest {
   const std::string& BackPicture() const {
     return Obj("HUD/BackButton")->GetComponent<engine::Image>()->sprite.name();
   }
-
-  std::filesystem::path content_;
 };
 
 // ---- the canvas ------------------------------------------------------------------------------------

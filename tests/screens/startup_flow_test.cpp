@@ -38,37 +38,19 @@ constexpr const char* kSplashScene = R"({"objects": [
 constexpr const char* kLoadingScene = R"({"objects": [
  {"name": "Loading", "components": [{"type": "LoadingScreen", "settings": {"loadingTime": 1}}]}]})";
 
-class StartupFlowTest : public testing_support::StoreTest {
+class StartupFlowTest : public testing_support::BuildTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    BuildTest::SetUp();
     RegisterGameComponents();
-    content_ = dir_ / "content";
-    const std::vector<std::string> scenes = {"splash", "menu",   "level1", "level2",
-                                             "level3", "level4", "loading"};
-    std::string list;
-    for (const auto& s : scenes) {
-      const char* text = s == "splash" ? kSplashScene : s == "loading" ? kLoadingScene : R"({"objects": []})";
-      Write("scenes/" + s + ".json", text);
-      list += (list.empty() ? "" : ", ") + ("\"scenes/" + s + ".json\"");
-    }
-    Write("project.json", "{\"scenes\": [" + list + "]}");
-    std::string error;
-    auto project = engine::Project::Load(content_, error);
-    ASSERT_TRUE(project) << error;
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>(std::move(*project));
+    UseBuild({"splash", "menu", "level1", "level2", "level3", "level4", "loading"},
+             {{"splash", kSplashScene}, {"loading", kLoadingScene}});
     engine::Application::ClearOpenedUrls();
   }
   void TearDown() override {
     engine::Application::ClearOpenedUrls();
     engine::Time::SetTimeScale(1);
-    StoreTest::TearDown();
-  }
-  void Write(const std::string& relative, const std::string& text) {
-    auto p = content_ / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << text;
+    BuildTest::TearDown();
   }
   void Load(int buildIndex) {
     std::string error;
@@ -92,8 +74,6 @@ class StartupFlowTest : public testing_support::StoreTest {
     for (const auto& l : engine::Log::Lines()) n += l.isError && l.text.find(text) != std::string::npos;
     return n;
   }
-
-  std::filesystem::path content_;
 };
 
 // ---- launch ----------------------------------------------------------------------------------------
