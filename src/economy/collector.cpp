@@ -215,14 +215,19 @@ void Collector::itemReached(Run& run, size_t index) {
 
 void Collector::ItemCollectionManager(ItemType type) {
   if (type == ItemType::None) return;
-  GameData* gd = GameData::GD.Get();
-  if (!gd) {
+  if (!GameData::GD) {
     if (!reportedNoGameData_) {
       reportedNoGameData_ = true;
       engine::Log::Error("Collector: no GameData; arriving items add nothing");
     }
     return;
   }
+  AddUnit(type);
+}
+
+void Collector::AddUnit(ItemType type) {
+  GameData* gd = GameData::GD.Get();
+  if (!gd) return;
   // Each unit is stored as it arrives, so a kill between two arrivals keeps every one that showed.
   switch (type) {
     case ItemType::Energy:

@@ -37,6 +37,9 @@ class Collector : public engine::Component {
 
   void StartCollectEffect(ItemType _itemType, engine::Transform* _startPos, int _amount);
   static engine::Vector3 CurveVector(engine::Vector3 startPos, engine::Vector3 endPos);
+  // What one arriving item adds, stored at once; also how a screen without a collector still hands
+  // over what a video paid for.
+  static void AddUnit(ItemType type);
 
  private:
   // One started effect. A start while another runs gets a run of its own, so each completes, adds

@@ -149,30 +149,37 @@ void CanvasManager::BuyGooButton() {
 }
 
 void CanvasManager::EnergyReward() {
-  Collector* fly = collector.Get();
-  const GameData* gd = GameData::GD.Get();
-  if (!fly || !gd) {
-    engine::Log::Error(!fly ? "CanvasManager: no collector set; the bought energy is not delivered"
-                            : "CanvasManager: no GameData; the bought energy is not delivered");
-    return;
-  }
-  // Set before the fly-in starts: its completion reads it.
-  afterEffect = AfterEffect::EnergyCollected;
-  fly->StartCollectEffect(Collector::ItemType::Energy, buyEnergyStartPos.Get(), Amount(gd->buyEnergyAmount));
-  if (engine::Button* button = buyEnergyButton.Get()) button->SetInteractable(false);
+  DeliverReward(AfterEffect::EnergyCollected, static_cast<int>(Collector::ItemType::Energy),
+                buyEnergyStartPos.Get(), GameData::GD ? GameData::GD->buyEnergyAmount : 0,
+                buyEnergyButton.Get(), "energy");
 }
 
 void CanvasManager::GooReward() {
-  Collector* fly = collector.Get();
-  const GameData* gd = GameData::GD.Get();
-  if (!fly || !gd) {
-    engine::Log::Error(!fly ? "CanvasManager: no collector set; the bought goo is not delivered"
-                            : "CanvasManager: no GameData; the bought goo is not delivered");
+  DeliverReward(AfterEffect::GooCollected, static_cast<int>(Collector::ItemType::GooInGamePlay),
+                buyGooStartPos.Get(), GameData::GD ? GameData::GD->buyGooAmount : 0, buygooButton.Get(),
+                "goo");
+}
+
+void CanvasManager::DeliverReward(AfterEffect effect, int type, engine::Transform* start, int amount,
+                                  engine::Button* button, const char* what) {
+  if (!GameData::GD) {
+    engine::Log::Error(std::string("CanvasManager: no GameData; the bought ") + what + " is not delivered");
     return;
   }
-  afterEffect = AfterEffect::GooCollected;
-  fly->StartCollectEffect(Collector::ItemType::GooInGamePlay, buyGooStartPos.Get(), Amount(gd->buyGooAmount));
-  if (engine::Button* button = buygooButton.Get()) button->SetInteractable(false);
+  // Set before the fly-in starts: its completion reads it.
+  afterEffect = effect;
+  if (button) button->SetInteractable(false);
+  const auto itemType = static_cast<Collector::ItemType>(type);
+  if (Collector* fly = collector.Get()) {
+    fly->StartCollectEffect(itemType, start, Amount(amount));
+    return;
+  }
+  // The video has paid: without the fly-in the units are handed over at once, and the purchase
+  // finishes as the fly-in's completion would finish it.
+  engine::Log::Error(std::string("CanvasManager: no collector set; the bought ") + what +
+                     " is added at once");
+  for (int i = Amount(amount); i > 0; --i) Collector::AddUnit(itemType);
+  AfterEffectManager();
 }
 
 void CanvasManager::AfterEffectManager() {

@@ -69,6 +69,11 @@ class CanvasManager : public engine::Component {
   friend class LevelCompleted;
   friend class LevelFailed;
 
+  // Starts the fly-in of a bought item kind (a Collector::ItemType) and marks the purchase the
+  // after effect finishes; without a collector the units are added at once.
+  void DeliverReward(AfterEffect effect, int type, engine::Transform* start, int amount,
+                     engine::Button* button, const char* what);
+
   // The one place where the level's screens meet the ads facade. The game has none yet: no facade
   // exists, no video is offered and no interstitial shown; wiring one in changes only these bodies.
   static bool AdsFacadeExists();

@@ -115,9 +115,15 @@ TEST_F(CanvasManagerTest, WatchButtonsRecordThePurchaseAndTheEditorGrantsItAtOnc
 TEST_F(CanvasManagerTest, MissingPiecesAreLoggedAndTheRestOfTheStepRuns) {
   engine::GameObject* buyGoo = engine::CreateGameObject("BuyGoo");
   cm_->buyGooPopUp = buyGoo;
+  // No collector: the goo the video paid for is added at once and the purchase finishes.
+  gd_->totalBlackGoo = 0;
+  gd_->buyGooAmount = 3;
   cm_->GooReward();
-  EXPECT_TRUE(LogContains("no collector set"));
-  EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::None);
+  EXPECT_TRUE(LogContains("no collector set; the bought goo is added at once"));
+  EXPECT_EQ(cm_->afterEffect, CanvasManager::AfterEffect::GooCollected);
+  EXPECT_EQ(gd_->totalBlackGoo, 3);
+  EXPECT_FALSE(buyGoo->activeSelf());
+  buyGoo->SetActive(true);
 
   // No GameManager and no spawner: the bought balls are reported lost, the popup still closes.
   cm_->afterEffect = CanvasManager::AfterEffect::GooCollected;
