@@ -431,6 +431,19 @@ J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}) {
   return list;
 }
 
+// A purchase popup: a message, the watch-video button and the button that closes it, both bound
+// (after the click sound) to the given calls.
+Obj BuyPopup(const std::string& name, const std::string& id, const std::string& title,
+             const std::string& message, const std::string& sm, const std::string& watchId, J watchCall,
+             const std::string& closeId, const std::string& closeCaption, J closeCall) {
+  Popup popup(name, id, title);
+  popup.panel.Child(Label("Message", "", 0, 110, 520, 120, message, 36));
+  popup.panel.Child(ButtonObj("WatchButton", watchId, 0, -40, "Watch", Clicked(sm, {std::move(watchCall)})));
+  popup.panel.Child(
+      ButtonObj("CloseButton", closeId, 0, -180, closeCaption, Clicked(sm, {std::move(closeCall)})));
+  return popup.Done();
+}
+
 // A square green button with a picture instead of a caption (back, plus). The picture's Image has
 // the id `iconId` when given, so a component can change it.
 Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, float size,
@@ -683,21 +696,12 @@ Obj LevelCanvas() {
                                Clicked(sm, {Call("pausePopUp", "PausePopUp", "Home")})));
   c.Child(paused.Done());
 
-  Popup buyGoo("BuyGooPopUp", "buyGooPopUp", "Out of goo");
-  buyGoo.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 5 more goo?", 36));
-  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooButton", 0, -40, "Watch",
-                               Clicked(sm, {Call("canvas", "CanvasManager", "BuyGooButton")})));
-  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "No thanks",
-                               Clicked(sm, {Call("canvas", "CanvasManager", "CloseBuyPopUp", "Goo")})));
-  c.Child(buyGoo.Done());
-
-  Popup buyEnergy("BuyEnergyPopUp", "buyEnergyPopUp", "Out of energy");
-  buyEnergy.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 4 energy?", 36));
-  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyButton", 0, -40, "Watch",
-                                  Clicked(sm, {Call("canvas", "CanvasManager", "BuyEnergyButton")})));
-  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "No thanks",
-                                  Clicked(sm, {Call("canvas", "CanvasManager", "CloseBuyPopUp", "Energy")})));
-  c.Child(buyEnergy.Done());
+  c.Child(BuyPopup("BuyGooPopUp", "buyGooPopUp", "Out of goo", "Watch a video for 5 more goo?", sm,
+                   "buyGooButton", Call("canvas", "CanvasManager", "BuyGooButton"), "buyGooClose",
+                   "No thanks", Call("canvas", "CanvasManager", "CloseBuyPopUp", "Goo")));
+  c.Child(BuyPopup("BuyEnergyPopUp", "buyEnergyPopUp", "Out of energy", "Watch a video for 4 energy?", sm,
+                   "buyEnergyButton", Call("canvas", "CanvasManager", "BuyEnergyButton"), "buyEnergyClose",
+                   "No thanks", Call("canvas", "CanvasManager", "CloseBuyPopUp", "Energy")));
 
   // Energy panel, hidden during play and shown over the popups.
   c.Child(EnergyPanel(Vec(0.5f, 1), Vec(0.5f, 1), Vec(0.5f, 1), Vec(0, -130), true, EnergyLinks{}));
@@ -1293,21 +1297,12 @@ J Menu() {
 
   canvas.Child(MenuHud(sm));
 
-  Popup buyEnergy("BuyEnergyPopUp", "buyEnergyPopUp", "More energy");
-  buyEnergy.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 4 energy?", 36));
-  buyEnergy.panel.Child(ButtonObj("WatchButton", "buyEnergyWatch", 0, -40, "Watch",
-                                  Clicked(sm, {Call("energy", "EnergySystem", "BuyEnergyButton")})));
-  buyEnergy.panel.Child(ButtonObj("CloseButton", "buyEnergyClose", 0, -180, "Close",
-                                  Clicked(sm, {Call("hud", "HUD", "CloseRewardPopUp", "Energy")})));
-  canvas.Child(buyEnergy.Done());
-
-  Popup buyGoo("BuyGooPopUp", "buyGooPopUp", "More goo");
-  buyGoo.panel.Child(Label("Message", "", 0, 110, 520, 120, "Watch a video for 5 goo?", 36));
-  buyGoo.panel.Child(ButtonObj("WatchButton", "buyGooWatch", 0, -40, "Watch",
-                               Clicked(sm, {Call("gooStore", "GooTimeReward", "BuyGooButton")})));
-  buyGoo.panel.Child(ButtonObj("CloseButton", "buyGooClose", 0, -180, "Close",
-                               Clicked(sm, {Call("hud", "HUD", "CloseRewardPopUp", "Goo")})));
-  canvas.Child(buyGoo.Done());
+  canvas.Child(BuyPopup("BuyEnergyPopUp", "buyEnergyPopUp", "More energy", "Watch a video for 4 energy?", sm,
+                        "buyEnergyWatch", Call("energy", "EnergySystem", "BuyEnergyButton"), "buyEnergyClose",
+                        "Close", Call("hud", "HUD", "CloseRewardPopUp", "Energy")));
+  canvas.Child(BuyPopup("BuyGooPopUp", "buyGooPopUp", "More goo", "Watch a video for 5 goo?", sm,
+                        "buyGooWatch", Call("gooStore", "GooTimeReward", "BuyGooButton"), "buyGooClose",
+                        "Close", Call("hud", "HUD", "CloseRewardPopUp", "Goo")));
 
   Popup away("AwayRewardPopUp", "awayRewardPopUp", "Welcome back!");
   away.panel.Child(Label("Message", "", 0, 140, 520, 60, "Goo gathered while you were away:", 32));
