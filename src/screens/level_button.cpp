@@ -15,6 +15,14 @@ void LevelButton::Declare(engine::Declaration<LevelButton>& d) {
   d.Field("totalLevel", &LevelButton::totalLevel).Method("ButtonClick", &LevelButton::ButtonClick);
 }
 
+bool LevelButton::LevelStartPending(const MenuCanvasManager& mc) {
+  // The level is loaded when the deduct animation ends; until then the start is paid and pending.
+  const EnergySystem* energy = mc.energySystem.Get();
+  const engine::GameObject* deduct = energy ? energy->deductEnergy.Get() : nullptr;
+  return mc.afterEffect == MenuCanvasManager::AfterEffect::LevelSelected && deduct &&
+         deduct->activeInHierarchy();
+}
+
 void LevelButton::ButtonClick() {
   MenuCanvasManager* mc = MenuCanvasManager::Required("LevelButton.ButtonClick");
   if (!mc) return;
@@ -23,6 +31,7 @@ void LevelButton::ButtonClick() {
     engine::Log::Error("LevelButton.ButtonClick: no GameData; no level is started");
     return;
   }
+  if (LevelStartPending(*mc)) return;  // a second tap during the deduct animation must not pay again
   if (gd->currEnergy < gd->deductEnergyAmount) {
     if (engine::GameObject* popup = mc->buyEnergyPopUp.Get())
       popup->SetActive(true);

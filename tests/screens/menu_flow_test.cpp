@@ -346,8 +346,11 @@ TEST_F(MenuFlowTest, LevelButtonPaysThenLoadsTheNextLevelThroughTheLoadingScene)
   EXPECT_EQ(mc->afterEffect, MenuCanvasManager::AfterEffect::LevelSelected);
   EXPECT_TRUE(Shown("EnergyPanel/Deduct")) << "the deduct animation plays";
   EXPECT_EQ(ActiveScene(), kMenu) << "nothing loads before the animation ends";
+  Frames(5);
+  button->Click();  // a second tap while the paid start is pending
+  EXPECT_EQ(GetInt(keys::CurrEnergy), 16) << "one level start is paid once";
 
-  Frames(32);  // the half-second animation ends; its end loads the loading scene
+  Frames(27);  // the half-second animation ends; its end loads the loading scene
   EXPECT_EQ(GetInt(keys::LoadedSceneIndex), 5) << "level 4 is build index 5";
   EXPECT_EQ(GetInt(keys::CompleteLevels), 3);
   EXPECT_EQ(ActiveScene(), kLoading);
