@@ -409,6 +409,13 @@ struct Popup {
     root.Inactive();
     root.Comp("Image", {{"sprite", "white"}, {"color", Rgba(0, 0, 0, 0.45f)}});  // dims the level behind
     panel.Comp("Image", {{"sprite", "panel"}});
+    // The panel pops in each time the popup opens: a quick overshoot, on real time so a popup over
+    // the paused game still opens.
+    J pop = {{"name", "open"},
+             {"duration", 0.22},
+             {"scale", J::array({J{{"time", 0}, {"value", 0.82}}, J{{"time", 0.14}, {"value", 1.04}},
+                                 J{{"time", 0.22}, {"value", 1}}})}};
+    panel.Comp("Animation", {{"clips", J::array({pop})}, {"playOnEnable", true}, {"unscaledTime", true}});
     panel.Child(Label("Title", id + ".title", 0, h / 2 - 90, 540, 90, title, 54));
   }
   const Obj& Done() {
