@@ -2,13 +2,13 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 #include <limits>
 #include <map>
-#include <atomic>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/audio/audio.h"
@@ -88,7 +88,8 @@ struct AudioSystem::Impl {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
       o.failure = std::string("Audio: no sound device (") + SDL_GetError() + "), playing silently";
     } else if (Mix_OpenAudio(kDeviceFrequency, AUDIO_S16SYS, kDeviceChannels, kChunkSize) < 0) {
-      o.failure = std::string("Audio: cannot open the sound device (") + Mix_GetError() + "), playing silently";
+      o.failure =
+          std::string("Audio: cannot open the sound device (") + Mix_GetError() + "), playing silently";
       // Stopping SDL's audio can wait for a device-watching thread (ALSA's sleeps 100 ms at a
       // time), one more reason this is not done on the game's thread.
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -116,8 +117,8 @@ struct AudioSystem::Impl {
     if (TimingTrace::enabled()) {
       char finished[32];
       std::snprintf(finished, sizeof finished, "%.2f", o->atMs);
-      TimingTrace::Mark(std::string(o->ok ? "sound device open" : "no sound device") + " (the opening ended at " +
-                        finished + " ms), taken up");
+      TimingTrace::Mark(std::string(o->ok ? "sound device open" : "no sound device") +
+                        " (the opening ended at " + finished + " ms), taken up");
     }
     if (!o->ok) {
       Log::Info(o->failure);
