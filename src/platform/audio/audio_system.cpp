@@ -225,8 +225,9 @@ AudioSystem::AudioSystem(Output output) : impl_(std::make_unique<Impl>()) {
 }
 
 AudioSystem::~AudioSystem() {
-  impl_->TakeUpOpening(true);
+  // Voices go first, so a device opening only now starts none of them just to halt it.
   impl_->voices.clear();
+  impl_->TakeUpOpening(true);
   impl_->CloseDevice();
   if (current == this) current = nullptr;
 }
