@@ -216,7 +216,11 @@ AudioSystem::AudioSystem(Output output) : impl_(std::make_unique<Impl>()) {
     impl_->pending = std::make_unique<Impl::Opening>();
     Impl::Opening& o = *impl_->pending;
     try {
-      o.thread = std::thread([&o] { Impl::Open(o); });
+      o.thread = std::thread([&o] {
+        Impl::Open(o);
+        // SDL keeps its error text per thread, and frees it by itself only on threads it made.
+        SDL_TLSCleanup();
+      });
     } catch (const std::system_error&) {
       Impl::Open(o);  // no thread to spare: opened here, as it always used to be
     }
