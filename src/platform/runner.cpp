@@ -776,9 +776,6 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
     return 1;
   }
-  // The audio system outlives the engine, so sources stopping in OnDestroy find it.
-  AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
-  TimingTrace::Mark("audio ready");
   RenderBackendOptions ro;
   ro.headless = cl.headless;
   // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
@@ -790,11 +787,17 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     return 1;
   }
   TimingTrace::Mark(cl.headless ? "drawing surface ready" : "window ready");
+  // The audio system outlives the engine, so sources stopping in OnDestroy find it. Made after the
+  // window: its device opens on a thread of its own, beside the first frames, and SDL's hints must
+  // all be set before that thread reads them.
+  AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
+  TimingTrace::Mark("audio ready");
   // The world outlives the engine, so bodies leave it in their components' OnDestroy.
   PhysicsWorld physics;
   Engine engine(std::move(*project));
   engine.SetPhysics(&physics);
   engine.AddFramePoll(&EventLogger::Poll);
+  engine.AddFramePoll([&audio] { audio.Poll(); });
   engine.SetInput(&Pointer::Instance());
   // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
   if (!cl.headless) engine.SetRenderer(backend.get());

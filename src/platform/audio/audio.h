@@ -62,6 +62,12 @@ struct VoiceSettings {
 // A voice is playing from the frame it starts in until length ÷ pitch seconds of that clock have
 // passed (forever when looping, until stopped).
 //
+// A device is opened beside the game (on a thread of its own that only opens it): until it is
+// open, and for good when it cannot be, voices play silently on the same timeline. Loops started
+// meanwhile start sounding once it opens; one-shots under way by then stay silent. SDL2 does not
+// lock its hints, which the opening reads, so a system with a device is made after every SDL hint
+// is set and SDL video has started (the drawing backend does both), and no hint changes meanwhile.
+//
 // One system exists at a time. Make it before the Engine and drop it after, so that sources torn
 // down with the last scene can still stop their voices; without a system every sound is dropped.
 class AudioSystem {
@@ -69,7 +75,8 @@ class AudioSystem {
   enum class Output { Device, Silent };
   using VoiceId = uint64_t;
 
-  // A device that cannot be opened falls back to silent output, with an information line.
+  // A device that cannot be opened falls back to silent output, with an information line (told
+  // when the failed opening is taken up by the game's thread).
   explicit AudioSystem(Output output);
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
@@ -77,7 +84,15 @@ class AudioSystem {
 
   static AudioSystem* Current();
 
+  // The device is open (false while it is still being opened).
   bool hasDevice() const;
+  // The device is still being opened.
+  bool deviceOpening() const;
+  // Waits for the opening to end; true when there is a device.
+  bool WaitForDevice();
+  // Takes up a finished opening; called once a frame so its outcome is told promptly (every other
+  // call does it too).
+  void Poll();
 
   // 0 when nothing can be played (no clip, or an empty one).
   VoiceId Play(const AudioClipPtr& clip, const VoiceSettings& settings);

@@ -2,14 +2,20 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/resample.h"
 #include "platform/engine.h"
 #include "platform/services/log.h"
+#include "platform/timing_trace.h"
 
 namespace engine {
 
@@ -38,6 +44,11 @@ struct AudioSystem::Impl {
     double end = 0;
     float volume = 1;
     int channel = -1;  // -1: not sounding on the device (silent output, or no free channel)
+    // How it sounds, kept for a loop that starts before the device is open.
+    bool loop = false;
+    int pitchKey = 100;
+    float pan = 0;
+    AudioClipPtr clip;  // loops only: a one-shot does not keep its clip alive
   };
 
   // A clip converted for the device at one pitch. The chunk points into `pcm` (not copied by
@@ -56,27 +67,71 @@ struct AudioSystem::Impl {
   std::vector<VoiceId> channelVoice;  // which voice last started on each mixer channel
   std::map<std::pair<const AudioClip*, int>, std::unique_ptr<Prepared>> prepared;
 
-  bool OpenDevice() {
+  // What the opening found out. Written by the opening thread only, read by the game's thread
+  // only after `finished` says so (release/acquire), and never touched again by the opener.
+  struct Opening {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+    bool ok = false;
+    int frequency = kDeviceFrequency;
+    int channels = kDeviceChannels;
+    std::string failure;  // the information line for a device that could not be opened
+    double atMs = 0;      // when it finished, for --trace-timing
+  };
+  std::unique_ptr<Opening> pending;  // while the device is being opened
+
+  // Runs on the opening thread, and only SDL's audio part and SDL_mixer are called from it: the
+  // game's thread keeps out of both until the opening has finished. SDL reads its hints here, so
+  // every hint is set before the opening starts (SDL2 does not lock its hint list). No logging
+  // here: the log is the game thread's; the result is told when it is taken up.
+  static void Open(Opening& o) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-      Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "), playing silently");
-      return false;
-    }
-    if (Mix_OpenAudio(kDeviceFrequency, AUDIO_S16SYS, kDeviceChannels, kChunkSize) < 0) {
-      Log::Info(std::string("Audio: cannot open the sound device (") + Mix_GetError() + "), playing silently");
+      o.failure = std::string("Audio: no sound device (") + SDL_GetError() + "), playing silently";
+    } else if (Mix_OpenAudio(kDeviceFrequency, AUDIO_S16SYS, kDeviceChannels, kChunkSize) < 0) {
+      o.failure =
+          std::string("Audio: cannot open the sound device (") + Mix_GetError() + "), playing silently";
+      // Stopping SDL's audio can wait for a device-watching thread (ALSA's sleeps 100 ms at a
+      // time), one more reason this is not done on the game's thread.
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
+    } else {
+      Uint16 format = 0;
+      Mix_QuerySpec(&o.frequency, &format, &o.channels);
+      if (format != AUDIO_S16SYS || o.channels < 1 || o.frequency <= 0) {
+        o.failure = "Audio: the sound device offers no 16-bit output, playing silently";
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      } else {
+        Mix_AllocateChannels(kMixChannels);
+        o.ok = true;
+      }
     }
-    Uint16 format = 0;
-    Mix_QuerySpec(&deviceFrequency, &format, &deviceChannels);
-    if (format != AUDIO_S16SYS || deviceChannels < 1 || deviceFrequency <= 0) {
-      Log::Info("Audio: the sound device offers no 16-bit output, playing silently");
-      Mix_CloseAudio();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
+    o.atMs = TimingTrace::MsSinceStart();
+    o.finished.store(true, std::memory_order_release);
+  }
+
+  // Takes up a finished opening (or waits for it): from here on the device is the game thread's.
+  void TakeUpOpening(bool wait) {
+    if (!pending || (!wait && !pending->finished.load(std::memory_order_acquire))) return;
+    if (pending->thread.joinable()) pending->thread.join();
+    std::unique_ptr<Opening> o = std::move(pending);
+    if (TimingTrace::enabled()) {
+      char finished[32];
+      std::snprintf(finished, sizeof finished, "%.2f", o->atMs);
+      TimingTrace::Mark(std::string(o->ok ? "sound device open" : "no sound device") +
+                        " (the opening ended at " + finished + " ms), taken up");
     }
-    Mix_AllocateChannels(kMixChannels);
+    if (!o->ok) {
+      Log::Info(o->failure);
+      return;
+    }
+    device = true;
+    deviceFrequency = o->frequency;
+    deviceChannels = o->channels;
     channelVoice.assign(kMixChannels, 0);
-    return true;
+    // Loops started while the device was opening sound from now on; one-shots already under way
+    // stay silent to their end, as a click heard late would be worse than one not heard.
+    for (Voice& v : voices)
+      if (v.loop && v.clip) StartOnDevice(v);
   }
 
   void CloseDevice() {
@@ -112,6 +167,22 @@ struct AudioSystem::Impl {
     return slot->chunk;
   }
 
+  void StartOnDevice(Voice& v) {
+    Mix_Chunk* chunk = ChunkFor(v.clip, v.pitchKey);
+    const int channel = chunk ? FreeChannel() : -1;
+    if (channel < 0) return;
+    // Volume and panning go on before the channel starts, so the first buffer already has them.
+    Mix_Volume(channel, MixVolume(v.volume * listenerVolume));
+    const float pan = std::clamp(v.pan, -1.0f, 1.0f);
+    const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 - pan)));
+    const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 + pan)));
+    Mix_SetPanning(channel, left, right);
+    if (Mix_PlayChannel(channel, chunk, v.loop ? -1 : 0) >= 0) {
+      v.channel = channel;
+      channelVoice[static_cast<size_t>(channel)] = v.id;
+    }
+  }
+
   int FreeChannel() const {
     for (int c = 0; c < static_cast<int>(channelVoice.size()); ++c)
       if (!Mix_Playing(c)) return c;
@@ -139,44 +210,71 @@ struct AudioSystem::Impl {
 
 AudioSystem::AudioSystem(Output output) : impl_(std::make_unique<Impl>()) {
   if (current) Log::Error("Audio: a second audio system replaces the first");
-  if (output == Output::Device) impl_->device = impl_->OpenDevice();
+  if (output == Output::Device) {
+    // Opening a device can take a tenth of a second or more (drivers probed one after another,
+    // a sound server looked for), so it runs beside the first frames and sound joins when ready.
+    impl_->pending = std::make_unique<Impl::Opening>();
+    Impl::Opening& o = *impl_->pending;
+    try {
+      o.thread = std::thread([&o] {
+        Impl::Open(o);
+        // SDL keeps its error text per thread, and frees it by itself only on threads it made.
+        SDL_TLSCleanup();
+      });
+    } catch (const std::system_error&) {
+      Impl::Open(o);  // no thread to spare: opened here, as it always used to be
+    }
+  }
   current = this;
 }
 
 AudioSystem::~AudioSystem() {
+  // Voices go first, so a device opening only now starts none of them just to halt it.
   impl_->voices.clear();
+  impl_->TakeUpOpening(true);
   impl_->CloseDevice();
   if (current == this) current = nullptr;
 }
 
 AudioSystem* AudioSystem::Current() { return current; }
 
-bool AudioSystem::hasDevice() const { return impl_->device; }
+bool AudioSystem::hasDevice() const {
+  impl_->TakeUpOpening(false);
+  return impl_->device;
+}
+
+bool AudioSystem::deviceOpening() const {
+  impl_->TakeUpOpening(false);
+  return impl_->pending != nullptr;
+}
+
+bool AudioSystem::WaitForDevice() {
+  impl_->TakeUpOpening(true);
+  return impl_->device;
+}
+
+void AudioSystem::Poll() { impl_->TakeUpOpening(false); }
 
 AudioSystem::VoiceId AudioSystem::Play(const AudioClipPtr& clip, const VoiceSettings& settings) {
   if (!clip || clip->frames() == 0) return 0;
+  impl_->TakeUpOpening(false);
   impl_->Reap();
   const int pitchKey = PitchKey(settings.pitch);
   Impl::Voice v;
   v.id = impl_->nextId++;
   v.owner = settings.owner;
   v.volume = settings.volume;
+  v.loop = settings.loop;
+  v.pitchKey = pitchKey;
+  v.pan = settings.pan;
+  // A loop keeps its clip so that it can still start on a device that opens later; its prepared
+  // copy holds the clip anyway once it sounds.
+  if (v.loop) v.clip = clip;
   v.end = settings.loop ? std::numeric_limits<double>::infinity() : Now() + clip->length() / (pitchKey / 100.0);
   if (impl_->device) {
-    Mix_Chunk* chunk = impl_->ChunkFor(clip, pitchKey);
-    const int channel = chunk ? impl_->FreeChannel() : -1;
-    if (channel >= 0) {
-      // Volume and panning go on before the channel starts, so the first buffer already has them.
-      Mix_Volume(channel, Impl::MixVolume(v.volume * listenerVolume));
-      const float pan = std::clamp(settings.pan, -1.0f, 1.0f);
-      const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 - pan)));
-      const auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 + pan)));
-      Mix_SetPanning(channel, left, right);
-      if (Mix_PlayChannel(channel, chunk, settings.loop ? -1 : 0) >= 0) {
-        v.channel = channel;
-        impl_->channelVoice[static_cast<size_t>(channel)] = v.id;
-      }
-    }
+    v.clip = clip;
+    impl_->StartOnDevice(v);
+    if (!v.loop) v.clip.reset();
   }
   impl_->voices.push_back(v);
   return v.id;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,6 +87,23 @@ struct SpriteTexture {
   SDL_Texture* texture = nullptr;
 };
 
+// Whether the machine has a graphics device a GL driver could use: a DRM node (Mesa's drivers,
+// NVIDIA's with its DRM module), NVIDIA's own control device, or WSL's GPU bridge. Without one,
+// GL is itself a software rasteriser (llvmpipe), which costs a tenth of a second and ~85 MiB to
+// start (LLVM loaded, shaders compiled) only to draw what SDL's own software renderer draws.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec) || std::filesystem::exists("/dev/dxg", ec);
+#else
+  return true;
+#endif
+}
+
 // What a sprite draws with: a texture, a plain colour (no sprite), or the placeholder.
 struct TextureChoice {
   SDL_Texture* texture = nullptr;
@@ -100,6 +119,7 @@ struct SdlRenderBackend::Impl {
   bool videoStarted = false;
   bool ttfStarted = false;
   bool hintSet = false;
+  bool framebufferHintSet = false;
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -270,6 +290,14 @@ bool SdlRenderBackend::Impl::Start(std::string& error) {
     }
     renderer = SDL_CreateSoftwareRenderer(surface);
   } else {
+    // No graphics device: SDL's software renderer straight into the window (X shared memory), not
+    // through a texture of a software GL. Default priority, so SDL_RENDER_DRIVER and
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose.
+    const bool softwareOnly = !HasGraphicsDevice();
+    if (softwareOnly) {
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+      framebufferHintSet = true;
+    }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               std::max(options.windowWidth, 1), std::max(options.windowHeight, 1),
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -277,7 +305,8 @@ bool SdlRenderBackend::Impl::Start(std::string& error) {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
     }
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    Uint32 flags = (softwareOnly ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) |
+                   (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer = SDL_CreateRenderer(window, -1, flags);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -305,6 +334,7 @@ SdlRenderBackend::Impl::~Impl() {
   if (ttfStarted) TTF_Quit();
   if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (hintSet) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (framebufferHintSet) SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
   // Others (audio) may still run SDL; the last one out shuts it down for good.
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }

@@ -249,8 +249,10 @@ TEST_F(AudioTest, DeviceOutputPreparesOnePitchedCopyPerPitch) {
   audio_.reset();
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   audio_ = std::make_unique<AudioSystem>(AudioSystem::Output::Device);
+  // The opening thread reads the environment: it is left alone until the opening ends.
+  const bool device = audio_->WaitForDevice();
   ::unsetenv("SDL_AUDIODRIVER");
-  if (!audio_->hasDevice()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  if (!device) GTEST_SKIP() << "SDL has no dummy audio driver here";
   AudioSource* s = MakeSource();
   s->PlayOneShot("half");
   s->pitch = 0.7f;
@@ -267,6 +269,53 @@ TEST_F(AudioTest, DeviceOutputPreparesOnePitchedCopyPerPitch) {
   engine::Destroy(s->gameObject());
   Frames(1);
   engine::AudioListener::SetVolume(1);
+}
+
+// Sound asked for while the device opens keeps the silent timeline; a loop started then reaches
+// the device once it is open, whichever of the two came first.
+TEST_F(AudioTest, LoopStartedWhileTheDeviceOpensSoundsOnceItIsOpen) {
+  audio_.reset();
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  audio_ = std::make_unique<AudioSystem>(AudioSystem::Output::Device);
+  AudioSource* s = MakeSource();
+  s->loop = true;
+  s->Play();
+  s->PlayOneShot("half");
+  EXPECT_EQ(audio_->playingVoiceCount(), 2u);
+  const bool device = audio_->WaitForDevice();
+  ::unsetenv("SDL_AUDIODRIVER");
+  if (!device) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  EXPECT_FALSE(audio_->deviceOpening());
+  EXPECT_EQ(audio_->preparedChunkCount(), 1u) << "the loop is on the device (the one-shot shares its copy)";
+  Frames(31);
+  EXPECT_EQ(audio_->playingVoiceCount(), 1u) << "the one-shot ended on time, the loop goes on";
+  s->Stop();
+  EXPECT_FALSE(s->isPlaying());
+}
+
+// A device that cannot be opened leaves the game silent, with one information line told on the
+// game's thread, and the same playing times.
+TEST_F(AudioTest, DeviceThatCannotOpenPlaysSilently) {
+  audio_.reset();
+  ::setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  audio_ = std::make_unique<AudioSystem>(AudioSystem::Output::Device);
+  AudioSource* s = MakeSource();
+  s->PlayOneShot("half");
+  EXPECT_FALSE(audio_->WaitForDevice());
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_FALSE(audio_->hasDevice());
+  EXPECT_FALSE(audio_->deviceOpening());
+  int told = 0;
+  for (const auto& l : engine::Log::Lines())
+    told += !l.isError && l.text.starts_with("Audio: ") && l.text.ends_with("playing silently");
+  EXPECT_EQ(told, 1);
+  Frames(15);
+  EXPECT_TRUE(s->isPlaying());
+  s->PlayOneShot("half");
+  EXPECT_EQ(audio_->preparedChunkCount(), 0u);
+  Frames(16);
+  EXPECT_EQ(audio_->playingVoiceCount(), 1u)
+      << "the first one-shot ended after its 0.5 s, the second goes on";
 }
 
 }  // namespace
