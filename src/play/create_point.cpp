@@ -56,6 +56,18 @@ void CreatePoint::CreateGoo(int gooAmount) {
   StartCoroutine(CreateGoo_(blackGoo, gooAmount));
 }
 
+int CreatePoint::LooseGoo() const {
+  int loose = 0;
+  for (const auto& ref : allGoo)
+    if (const Point* ball = ref.Get()) {
+      const auto state = ball->pointState;
+      if (state == Point::PointState::None || state == Point::PointState::Free ||
+          state == Point::PointState::Hold || state == Point::PointState::Released)
+        ++loose;
+    }
+  return loose;
+}
+
 bool CreatePoint::CanStartWalk(const LineManager& anchor) {
   for (const auto& next : anchor.allPath)
     if (next) return true;
@@ -69,6 +81,14 @@ engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, i
     engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no spawn anchors");
   std::vector<LineManager*> anchors;
   for (int i = 0; i < totalGoo; ++i) {
+    if (LooseGoo() >= kMaxLooseGoo) {
+      if (!reportedLooseCap_) {
+        reportedLooseCap_ = true;
+        engine::Log::Info("CreatePoint: " + std::to_string(kMaxLooseGoo) + " loose balls in '" +
+                          gameObject()->name + "'; the rest of the stock comes out as they are used");
+      }
+      while (LooseGoo() >= kMaxLooseGoo) co_await engine::WaitForSeconds(kSpawnInterval);
+    }
     const engine::GameObject* original = goo.Get();
     if (!original || lineManagers.empty()) break;
     // Only an anchor that can start a walk is drawn: one torn out of the structure would hang a

@@ -33,6 +33,12 @@ class CreatePoint : public engine::Component {
   engine::Coroutine CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo);
   // An anchor with at least one live neighbour: a ball placed there has somewhere to walk.
   static bool CanStartWalk(const LineManager& anchor);
+  // Balls of this spawner that are still loose: not (yet) part of the structure, alive.
+  int LooseGoo() const;
+  // The most loose balls (walking, held or falling) a spawner keeps at once. A shipped level brings
+  // a few dozen; a huge stored stock would otherwise fill the level until every frame crawls. The
+  // rest of the stock waits and comes out as loose balls are used up.
+  static constexpr int kMaxLooseGoo = 150;
   engine::Coroutine ActivateGooEye();
   engine::Coroutine DeActivateGooEye();
   void IncreaseGooSpeed();
@@ -45,6 +51,7 @@ class CreatePoint : public engine::Component {
 
  private:
   int ManualGooCount() const;
+  bool reportedLooseCap_ = false;
 };
 
 }  // namespace goo

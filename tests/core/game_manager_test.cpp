@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,24 +185,36 @@ TEST_F(GameManagerTest, FirstVisitGrantsTheLevelsGooAndARepeatVisitReadsTheStock
     const char* name;
     int buildIndex;
     bool visitedBefore;
-    int storedGoo;  // -1: nothing stored
+    std::optional<int> storedGoo;
     std::vector<int> gooInLevel;
     int expected;
+    int held = 5;  // the stock GameData holds when the level starts
   };
+  constexpr int kMax = 9999;  // the most goo a player can own
   const Case cases[] = {
       {"first visit of level 2 adds its 7 to the 5 held", 3, false, 30, {3, 7, 9}, 12},
       {"repeat visit takes the stored stock", 3, true, 30, {3, 7, 9}, 30},
-      {"repeat visit with nothing stored starts empty", 3, true, -1, {3, 7, 9}, 0},
-      {"first visit of a level the list does not cover grants nothing", 4, false, -1, {3, 7}, 5},
+      {"repeat visit with nothing stored starts empty", 3, true, std::nullopt, {3, 7, 9}, 0},
+      {"first visit of a level the list does not cover grants nothing", 4, false, std::nullopt, {3, 7}, 5},
+      {"first visit with the largest stock saturates at the cap",
+       3,
+       false,
+       std::nullopt,
+       {3, 7, 9},
+       kMax,
+       std::numeric_limits<int>::max()},
+      {"a negative grant grants nothing", 3, false, std::nullopt, {3, -7, 9}, 5},
+      {"repeat visit with a huge stored stock starts at the cap", 3, true, 100000, {3, 7, 9}, kMax},
+      {"repeat visit with a negative stored stock starts empty", 3, true, -5, {3, 7, 9}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store_->DeleteAll();
     if (c.visitedBefore) engine::PlayerPrefs::SetInt(keys::LevelLoadedFirstTimeKey(c.buildIndex), 1);
-    if (c.storedGoo >= 0) engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, c.storedGoo);
+    if (c.storedGoo) engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, *c.storedGoo);
     Level l = MakeLevel(c.buildIndex);
     l.gd->gooInLevel = c.gooInLevel;
-    l.gd->totalBlackGoo = 5;
+    l.gd->totalBlackGoo = c.held;
     engine::Log::ClearMemory();
     Frames(2);
     EXPECT_EQ(l.gd->isLevelLoadedFirstTime, !c.visitedBefore);

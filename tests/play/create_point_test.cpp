@@ -150,6 +150,28 @@ TEST_F(CreatePointTest, AnchorsThatCannotStartAWalkAreNotDrawn) {
   EXPECT_TRUE(LogContains("can start a walk; 3 balls stay in the stock"));
 }
 
+// However large the stock, the level never holds more than the cap of loose balls; the rest come out
+// as loose balls join the structure.
+TEST_F(CreatePointTest, LooseBallsStayUnderTheCapAndTheRestWaitInTheStock) {
+  CreatePoint* cp = Spawner(false);
+  std::vector<Point*> loose;
+  for (int i = 0; i < CreatePoint::kMaxLooseGoo; ++i) {
+    Point* p = Walker("Loose" + std::to_string(i), {0, 20.0f + i}, 1)->point.Get();
+    p->pointState = Point::PointState::Free;
+    cp->allGoo.push_back(p);
+    loose.push_back(p);
+  }
+  const size_t before = cp->allGoo.size();
+  cp->CreateGoo(3);
+  Frames(60);
+  EXPECT_EQ(cp->allGoo.size(), before) << "no ball while the cap is reached";
+  EXPECT_TRUE(LogContains("the rest of the stock comes out as they are used"));
+  loose[0]->pointState = Point::PointState::Fixed;
+  loose[1]->pointState = Point::PointState::FixedJoint;
+  Frames(120);
+  EXPECT_EQ(cp->allGoo.size(), before + 2) << "two places freed, two balls out, the third still waits";
+}
+
 TEST_F(CreatePointTest, EyesOpenOnlyAmongTheFirstThirdThenCloseAfterTenSecondsAndReopenFiveLater) {
   CreatePoint* cp = Spawner(false);
   std::vector<Point*> balls = IdleBalls(cp, 7);  // wake count 2: indices 0 and 1 only
