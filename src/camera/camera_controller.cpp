@@ -1,12 +1,36 @@
 #include "camera/camera_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/services/application.h"
 #include "platform/services/log.h"
 #include "play/game_types.h"
 
 namespace goo {
+namespace {
+
+// The farthest a camera may be moved from the origin; the physics world ends well inside it.
+constexpr float kCameraBound = 1e6f;
+
+// Places the camera at `to`, unless that is out of any sane place (a pan speed or bound from a file
+// of 1e39, a pointer gone wild): then it stays and says why.
+void PlaceCamera(const engine::Component& by, engine::Transform* t, engine::Vector3 to) {
+  auto sane = [](float v) { return std::isfinite(v) && std::fabs(v) <= kCameraBound; };
+  if (!sane(to.x) || !sane(to.y) || !sane(to.z)) {
+    engine::Log::Error(by.TypeName() + " on '" + by.gameObject()->name +
+                       "': a camera move out of range was refused");
+    return;
+  }
+  t->SetPosition(to);
+}
+
+// Moves the camera by `delta` in its own axes, as PlaceCamera does.
+void MoveCamera(const engine::Component& by, engine::Transform* t, engine::Vector3 delta) {
+  PlaceCamera(by, t, t->position() + t->TransformDirection(delta));
+}
+
+}  // namespace
 
 void CameraController::Declare(engine::Declaration<CameraController>& d) {
   d.Field("cam", &CameraController::cam)
@@ -76,8 +100,7 @@ void CameraController::panControl() {
       canDrag = CastRay();
     }
   } else if (engine::Input::GetMouseButton(0) && canDrag) {
-    engine::Transform* t = transform();
-    t->Translate(t->TransformDirection({dx, dy, 0}));
+    MoveCamera(*this, transform(), {dx, dy, 0});
   } else if (engine::Input::GetMouseButtonUp(0)) {
     selectedPoint = nullptr;
   }
@@ -89,7 +112,8 @@ void CameraController::cameraClamp() {
   engine::Vector3 p = t->position();
   p.x = std::clamp(p.x, std::min(cameraMinX, cameraMaxX), std::max(cameraMinX, cameraMaxX));
   p.y = std::clamp(p.y, std::min(cameraMinY, cameraMaxY), std::max(cameraMinY, cameraMaxY));
-  t->SetPosition(p);
+  // Bounds of ±infinity from a file would put the camera there.
+  PlaceCamera(*this, t, p);
 }
 
 bool CameraController::CastRay() {
@@ -124,14 +148,14 @@ void CameraController::TranslateOnScreenBound() {
   engine::Transform* t = transform();
   // A fixed step per frame, not scaled by frame time: the scroll speed is tuned in frames.
   if (screen.x < boundX) {
-    t->Translate(t->TransformDirection({-translateSpeed, 0, 0}));
+    MoveCamera(*this, t, {-translateSpeed, 0, 0});
   } else if (screen.x > screenWidth - boundX) {
-    t->Translate(t->TransformDirection({translateSpeed, 0, 0}));
+    MoveCamera(*this, t, {translateSpeed, 0, 0});
   }
   if (screen.y < boundY) {
-    t->Translate(t->TransformDirection({0, -translateSpeed, 0}));
+    MoveCamera(*this, t, {0, -translateSpeed, 0});
   } else if (screen.y > screenHeight - boundY) {
-    t->Translate(t->TransformDirection({0, translateSpeed, 0}));
+    MoveCamera(*this, t, {0, translateSpeed, 0});
   }
 }
 
@@ -158,7 +182,7 @@ void CameraDrag::LateUpdate() {
       Drag = true;
       Origin = pointer;
     }
-    t->SetPosition(Origin - Diference);
+    PlaceCamera(*this, t, Origin - Diference);
   } else {
     Drag = false;
   }

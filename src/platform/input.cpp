@@ -1,16 +1,53 @@
 #include "platform/input.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
+
+#include "platform/services/log.h"
 
 namespace engine {
 namespace {
 int screenWidth = 720;
 int screenHeight = 1280;
+
+// A device reports a pointer a little off the window while a drag leaves it; a script (or a broken
+// driver) can report anything. Past this bound, or not finite, a position would carry a held ball
+// and the camera to infinity, so it is clamped here (NaN keeps the last position).
+constexpr float kPointerBound = 1e5f;
+
+Vector2 ClampedPointer(Vector2 screen, Vector2 last) {
+  auto limit = [](float v, float fallback) {
+    return std::isnan(v) ? fallback : std::clamp(v, -kPointerBound, kPointerBound);
+  };
+  Vector2 r{limit(screen.x, last.x), limit(screen.y, last.y)};
+  if (r.x != screen.x || r.y != screen.y) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Input: pointer position (%g, %g) out of range ±%g, (%g, %g) used",
+                  static_cast<double>(screen.x), static_cast<double>(screen.y),
+                  static_cast<double>(kPointerBound), static_cast<double>(r.x), static_cast<double>(r.y));
+    Log::Error(text);
+  }
+  return r;
+}
+
+// Camera conversions stay finite whatever the camera's settings: NaN gives `fallback`.
+float Sane(float v, float fallback, float bound) {
+  if (std::isnan(v)) return std::isfinite(fallback) ? std::clamp(fallback, -bound, bound) : 0.0f;
+  return std::clamp(v, -bound, bound);
+}
+constexpr float kWorldBound = 1e7f;
+constexpr float kScreenBound = 1e9f;
 }  // namespace
 
 namespace Screen {
-int width() { return screenWidth; }
-int height() { return screenHeight; }
+int width() {
+  return screenWidth;
+}
+int height() {
+  return screenHeight;
+}
 void SetSize(int w, int h) {
   screenWidth = w > 0 ? w : 1;
   screenHeight = h > 0 ? h : 1;
@@ -22,17 +59,19 @@ Pointer& Pointer::Instance() {
   return pointer;
 }
 
-void Pointer::MoveTo(Vector2 screen) { pendingPosition_ = screen; }
+void Pointer::MoveTo(Vector2 screen) {
+  pendingPosition_ = ClampedPointer(screen, pendingPosition_);
+}
 
 void Pointer::Press(int button, Vector2 screen) {
-  pendingPosition_ = screen;
+  pendingPosition_ = ClampedPointer(screen, pendingPosition_);
   if (!Valid(button)) return;
   pendingDown_[button] = true;
   pendingHeld_[button] = true;
 }
 
 void Pointer::Release(int button, Vector2 screen) {
-  pendingPosition_ = screen;
+  pendingPosition_ = ClampedPointer(screen, pendingPosition_);
   if (!Valid(button)) return;
   pendingUp_[button] = true;
   pendingHeld_[button] = false;
@@ -49,7 +88,9 @@ Keyboard& Keyboard::Instance() {
   return keyboard;
 }
 
-void Keyboard::Press(KeyCode key) { pending_[Index(key)] = true; }
+void Keyboard::Press(KeyCode key) {
+  pending_[Index(key)] = true;
+}
 
 void Keyboard::Sample() {
   for (int k = 0; k < kKeys; ++k) {
@@ -91,9 +132,13 @@ std::vector<Camera*>& Cameras() {
 }
 }  // namespace
 
-Camera::Camera() { Cameras().push_back(this); }
+Camera::Camera() {
+  Cameras().push_back(this);
+}
 
-Camera::~Camera() { std::erase(Cameras(), this); }
+Camera::~Camera() {
+  std::erase(Cameras(), this);
+}
 
 Camera* Camera::main() {
   for (Camera* c : Cameras())
@@ -101,14 +146,16 @@ Camera* Camera::main() {
   return nullptr;
 }
 
-float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
+float Camera::aspect() const {
+  return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+}
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
   Vector3 c = transform()->position();
   float halfH = orthographicSize, halfW = orthographicSize * aspect();
   float x = c.x + (screen.x / Screen::width() * 2 - 1) * halfW;
   float y = c.y + (screen.y / Screen::height() * 2 - 1) * halfH;
-  return {x, y, c.z + screen.z};
+  return {Sane(x, c.x, kWorldBound), Sane(y, c.y, kWorldBound), Sane(c.z + screen.z, c.z, kWorldBound)};
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
@@ -116,7 +163,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
   float halfH = orthographicSize, halfW = orthographicSize * aspect();
   float sx = ((world.x - c.x) / halfW + 1) * 0.5f * Screen::width();
   float sy = ((world.y - c.y) / halfH + 1) * 0.5f * Screen::height();
-  return {sx, sy, world.z - c.z};
+  return {Sane(sx, 0, kScreenBound), Sane(sy, 0, kScreenBound), Sane(world.z - c.z, 0, kScreenBound)};
 }
 
 }  // namespace engine

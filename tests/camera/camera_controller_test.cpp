@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "play/ball_fixture.h"
 
 namespace {
@@ -238,6 +241,83 @@ TEST_F(CameraDragTest, KeepsTheGrabbedPointUnderThePointerAndResetsOnTheSecondar
     Step();
     EXPECT_EQ(cameraObject_->transform()->position(), (Vector3{0, 0, -10}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ball_testing;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool Finite(engine::Vector3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+class HostilePointerTest : public BallTest {};
+
+TEST_F(HostilePointerTest, APointerOutOfRangeIsClampedToFiniteScreenCoordinates) {
+  struct Case {
+    Vector2 fed, sampled;
+  };
+  const Case cases[] = {
+      {{kInf, 0}, {1e5f, 0}},
+      {{-1e30f, 5}, {-1e5f, 5}},
+      {{std::nanf(""), 7}, {360, 7}},  // NaN keeps the last position's coordinate
+  };
+  for (const Case& c : cases) {
+    Pointer::Instance().MoveTo({360, 640});
+    Step();
+    engine::Log::ClearMemory();
+    Pointer::Instance().MoveTo(c.fed);
+    Step();
+    EXPECT_EQ(Pointer::Instance().position(), c.sampled);
+    EXPECT_TRUE(LogContains("Input: pointer position ("));
+    EXPECT_TRUE(Finite(engine::Camera::main()->ScreenToWorldPoint(engine::Input::mousePosition())));
+  }
+}
+
+TEST_F(HostilePointerTest, AHeldBallFollowingAPointerAtInfinityStaysFinite) {
+  auto* controller = cameraObject_->AddComponent<goo::CameraController>();
+  Point* p = MakeBall("ball", {0, 0});
+  PressAt({0, 0});
+  Step();
+  ASSERT_EQ(controller->pointMovement.Get(), p->pointMovement.Get());
+  Pointer::Instance().MoveTo({kInf, 0});
+  Step(20);
+  EXPECT_TRUE(Finite(p->transform()->position()));
+  EXPECT_TRUE(Finite(cameraObject_->transform()->position()));
+  Pointer::Instance().Release(0, Pointer::Instance().position());
+  Step(20);
+  EXPECT_TRUE(Finite(p->transform()->position()));
+}
+
+TEST_F(HostilePointerTest, APanToInfinityLeavesTheCameraWhereItWas) {
+  auto* controller = cameraObject_->AddComponent<goo::CameraController>();
+  controller->panSpeed = kInf;
+  const engine::Vector3 before = cameraObject_->transform()->position();
+  Pointer::Instance().Press(0, {600, 1100});
+  Step();
+  ASSERT_TRUE(controller->canDrag);
+  Pointer::Instance().MoveTo({650, 1100});
+  Step();
+  EXPECT_EQ(cameraObject_->transform()->position(), before);
+  EXPECT_TRUE(LogContains("CameraController on '"));
+  EXPECT_TRUE(LogContains("a camera move out of range was refused"));
+  // Clamp bounds of infinity from a file do not carry it off either.
+  controller->clampCamera = true;
+  controller->cameraMinX = controller->cameraMaxX = kInf;
+  Step();
+  EXPECT_EQ(cameraObject_->transform()->position(), before);
+}
+
+TEST_F(HostilePointerTest, CameraConversionsStayFiniteWhateverTheCamera) {
+  engine::Camera* cam = engine::Camera::main();
+  cam->orthographicSize = kInf;
+  EXPECT_TRUE(Finite(cam->ScreenToWorldPoint({100, 100, 0})));
+  cam->orthographicSize = 0;
+  EXPECT_TRUE(Finite(cam->WorldToScreenPoint({1, 1, 0})));
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ bool InTriangle(b2Vec2 p, b2Vec2 a, b2Vec2 b, b2Vec2 c) {
   return Cross(b - a, p - a) >= 0 && Cross(c - b, p - b) >= 0 && Cross(a - c, p - c) >= 0;
 }
 
+// A point of a shape in its body's frame that Box2D can work with.
+bool InFrame(b2Vec2 p) {
+  return Finite(p) && std::fabs(p.x) <= limits::kShapeCoordinate &&
+         std::fabs(p.y) <= limits::kShapeCoordinate;
+}
+
+std::string PointText(b2Vec2 p) {
+  return "(" + NumberText(p.x) + ", " + NumberText(p.y) + ")";
+}
+
 uint64_t NextOrder() {
   static uint64_t counter = 0;
   return ++counter;
@@ -95,7 +105,22 @@ void ShapeContext::AddCircle(Vector2 centre, float radius) {
   b2CircleShape circle;
   circle.m_p = frame_.Map(centre);
   float scale = std::max(frame_.ex.Length(), frame_.ey.Length());
-  circle.m_radius = std::fabs(radius) * scale;
+  float r = std::fabs(radius) * scale;
+  // Written so that NaN fails too.
+  if (!InFrame(circle.m_p) || !(r <= limits::kMaxRadius)) {
+    ReportRefused(collider_, "a circle of radius " + NumberText(r) + " at " + PointText(circle.m_p) +
+                                 " (scale and offset applied) is out of range (radius up to " +
+                                 NumberText(limits::kMaxRadius) + ", within ±" +
+                                 NumberText(limits::kShapeCoordinate) + " of its body): no shape made");
+    return;
+  }
+  if (r < limits::kMinRadius) {
+    ReportRefused(collider_, "a circle of radius " + NumberText(r) + " (scale applied) is below " +
+                                 NumberText(limits::kMinRadius) + ", " + NumberText(limits::kMinRadius) +
+                                 " used");
+    r = limits::kMinRadius;
+  }
+  circle.m_radius = r;
   Create(circle, 1);
 }
 
@@ -111,6 +136,12 @@ void ShapeContext::AddPolygon(std::span<const Vector2> points, Vector2 offset) {
   p.reserve(points.size());
   for (Vector2 v : points) {
     b2Vec2 m = frame_.Map(v + offset);
+    if (!InFrame(m)) {
+      ReportRefused(collider_, "a point at " + PointText(m) +
+                                   " (scale and offset applied) is out of range (within ±" +
+                                   NumberText(limits::kShapeCoordinate) + " of its body): no shape made");
+      return;
+    }
     if (p.empty() || (m - p.back()).Length() >= kMinEdge) p.push_back(m);
   }
   while (p.size() > 1 && (p.front() - p.back()).Length() < kMinEdge) p.pop_back();
@@ -168,22 +199,36 @@ void ShapeContext::AddPolygon(std::span<const Vector2> points, Vector2 offset) {
   }
 }
 
-void ShapeContext::MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
+bool ShapeContext::MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
                             std::vector<std::array<b2Vec2, 2>>& out) {
   out.clear();
-  if (points.empty()) return;
-  b2Vec2 last = frame.Map(points[0] + offset);
-  for (Vector2 v : points.subspan(1)) {
+  if (points.empty()) return false;
+  bool bad = false;
+  size_t first = 0;
+  while (first < points.size() && !InFrame(frame.Map(points[first] + offset))) {
+    bad = true;
+    ++first;
+  }
+  if (first == points.size()) return bad;
+  b2Vec2 last = frame.Map(points[first] + offset);
+  for (Vector2 v : points.subspan(first + 1)) {
     b2Vec2 m = frame.Map(v + offset);
+    if (!InFrame(m)) {
+      bad = true;
+      continue;
+    }
     if ((m - last).Length() < kMinEdge) continue;
     out.push_back({last, m});
     last = m;
   }
+  return bad;
 }
 
 void ShapeContext::AddEdges(std::span<const Vector2> points, Vector2 offset) {
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
-  MapEdges(frame_, points, offset, segments);
+  if (MapEdges(frame_, points, offset, segments))
+    ReportRefused(collider_, "points out of range (within ±" + NumberText(limits::kShapeCoordinate) +
+                                 " of its body, scale and offset applied) are left out of the line");
   for (const auto& s : segments) {
     // Separate two-sided segments: Box2D's chains are one-sided.
     b2EdgeShape edge;
@@ -229,6 +274,11 @@ void Collider2D::SetIsTrigger(bool value) {
 void Collider2D::SetOffset(Vector2 offset) {
   offset_ = offset;
   ShapeChanged();
+}
+
+void Collider2D::SanitizeMaterial() {
+  friction_ = Bounded(*this, "friction", friction_, 0, limits::kMaxMaterial, 0.4f);
+  bounciness_ = Bounded(*this, "bounciness", bounciness_, 0, limits::kMaxMaterial, 0);
 }
 
 void Collider2D::SetFriction(float friction) {

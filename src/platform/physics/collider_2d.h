@@ -82,6 +82,8 @@ class Collider2D : public Component {
   }
   // The shapes must be rebuilt (a setting of the derived class changed).
   void ShapeChanged();
+  // Friction and bounciness brought into the range Box2D takes, logging each change.
+  void SanitizeMaterial();
   PhysicsWorldImpl* physicsWorld() const { return world_; }
 
  private:

@@ -59,7 +59,8 @@ void DistanceJoint2D::SetConnectedAnchor(Vector2 anchor) {
 }
 
 void DistanceJoint2D::SetDistance(float distance) {
-  distance_ = std::max(distance, b2_linearSlop);
+  if (distance >= 0 && distance < b2_linearSlop) distance = b2_linearSlop;
+  distance_ = Bounded(*this, "distance", distance, b2_linearSlop, 2 * limits::kWorld, 1);
   lengthKept_ = true;
   if (auto* j = static_cast<b2DistanceJoint*>(joint_)) {
     // Widen first so the limits never cross on the way.

@@ -1,5 +1,7 @@
 #include "platform/physics/physics_2d.h"
 
+#include <cmath>
+
 #include "platform/physics/physics.h"
 #include "platform/physics/world_impl.h"
 
@@ -19,7 +21,8 @@ namespace Physics2D {
 void OverlapCircleAll(Vector2 point, float radius, LayerMask mask, std::vector<Collider2D*>& out) {
   out.clear();
   PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
-  if (!w || radius < 0) return;
+  // A query of no finite place finds nothing (Box2D's tree would be walked with a box of NaN).
+  if (!w || !(radius >= 0) || !Finite({point.x, point.y}) || !std::isfinite(radius)) return;
   b2CircleShape circle;
   circle.m_p.Set(point.x, point.y);
   circle.m_radius = radius;
@@ -42,7 +45,7 @@ Collider2D* OverlapCircle(Vector2 point, float radius, LayerMask mask) {
 std::vector<Collider2D*> OverlapPointAll(Vector2 point, LayerMask mask) {
   std::vector<Collider2D*> out;
   PhysicsWorldImpl* w = PhysicsWorldImpl::Current();
-  if (!w) return out;
+  if (!w || !Finite({point.x, point.y})) return out;
   // A circle of no size is a point to Box2D's overlap test, but edges (which have a skin) would count.
   b2CircleShape circle;
   circle.m_p.Set(point.x, point.y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/game_object.h"
@@ -12,7 +13,6 @@
 namespace engine {
 namespace {
 
-constexpr float kMinMass = 1e-4f;
 constexpr size_t kNotListed = SIZE_MAX;
 
 // Components that woke while no world ran, by id (they may be gone by the time a world comes).
@@ -111,6 +111,51 @@ Pose2D PoseOf(const Transform& t) {
   return {{p.x, p.y}, t.rotation().zAngle() * Mathf::Deg2Rad};
 }
 
+bool Finite(b2Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+void ReportRefused(const Component& c, const std::string& problem) {
+  Log::Error("Physics: " + c.TypeName() + " on '" + c.name() + "': " + problem);
+}
+
+float Bounded(const Component& c, const char* what, float v, float lo, float hi, float fallback) {
+  float r = std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+  if (r != v)
+    ReportRefused(c, std::string(what) + " " + NumberText(v) + " out of range [" + NumberText(lo) + ", " +
+                         NumberText(hi) + "], " + NumberText(r) + " used");
+  return r;
+}
+
+Vector2 Bounded(const Component& c, const char* what, Vector2 v, float bound) {
+  auto limit = [&](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -bound, bound); };
+  Vector2 r{limit(v.x), limit(v.y)};
+  if (r.x != v.x || r.y != v.y)
+    ReportRefused(c, std::string(what) + " (" + NumberText(v.x) + ", " + NumberText(v.y) +
+                         ") out of range ±" + NumberText(bound) + ", (" + NumberText(r.x) + ", " +
+                         NumberText(r.y) + ") used");
+  return r;
+}
+
+Pose2D BodyPoseOf(const Transform& t) {
+  Pose2D pose = PoseOf(t);
+  auto limit = [](float x) { return std::isnan(x) ? 0.0f : std::clamp(x, -limits::kWorld, limits::kWorld); };
+  b2Vec2 p{limit(pose.p.x), limit(pose.p.y)};
+  float angle = std::isfinite(pose.angle) ? pose.angle : 0.0f;
+  if (p != pose.p || angle != pose.angle)
+    Log::Error("Physics: '" + t.gameObject()->name + "': pose (" + NumberText(pose.p.x) + ", " +
+               NumberText(pose.p.y) + ", " + NumberText(pose.angle * Mathf::Rad2Deg) +
+               " degrees) is outside the world (±" + NumberText(limits::kWorld) + "), the body is kept at (" +
+               NumberText(p.x) + ", " + NumberText(p.y) + ")");
+  return {p, angle};
+}
+
 void PoseNode::OnPoseWritten() {
   world.PoseWritten(*this);
 }
@@ -199,7 +244,15 @@ void PhysicsWorldImpl::SetSettings(const PhysicsSettings& s) {
   settings_.subSteps = std::max(1, s.subSteps);
   settings_.velocityIterations = std::max(1, s.velocityIterations);
   settings_.positionIterations = std::max(0, s.positionIterations);
-  world_.SetGravity(ToB2(s.gravity));
+  auto limit = [](float g) {
+    return std::isnan(g) ? 0.0f : std::clamp(g, -limits::kMaxGravity, limits::kMaxGravity);
+  };
+  settings_.gravity = {limit(s.gravity.x), limit(s.gravity.y)};
+  if (settings_.gravity.x != s.gravity.x || settings_.gravity.y != s.gravity.y)
+    Log::Error("Physics: gravity (" + NumberText(s.gravity.x) + ", " + NumberText(s.gravity.y) +
+               ") out of range ±" + NumberText(limits::kMaxGravity) + ", (" +
+               NumberText(settings_.gravity.x) + ", " + NumberText(settings_.gravity.y) + ") used");
+  world_.SetGravity(ToB2(settings_.gravity));
 }
 
 PhysicsStats PhysicsWorldImpl::stats() const {
@@ -267,7 +320,7 @@ void PhysicsWorldImpl::ReleaseNodeIfEmpty(GameObject& o, bool objectAlive) {
 
 void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
   if (stepping_) return;
-  Pose2D pose = PoseOf(*n.object.transform());
+  Pose2D pose = BodyPoseOf(*n.object.transform());
   if (Rigidbody2D* rb = n.rigidbody; rb && rb->body_) {
     Teleport(rb->body_, pose);
     BodySlot& slot = bodies_[rb->listIndex_];
@@ -341,7 +394,9 @@ b2Body* PhysicsWorldImpl::EnsureBody(Rigidbody2D& rb) {
   if (rb.body_) return rb.world_ == this ? rb.body_ : nullptr;
   GameObject& o = *rb.gameObject();
   if (!o.activeInHierarchy() || Refuse("creating a body")) return nullptr;
-  Pose2D pose = PoseOf(*rb.transform());
+  Pose2D pose = BodyPoseOf(*rb.transform());
+  // Settings read from a file reach here without passing the setters.
+  rb.SanitizeSettings();
   b2BodyDef def;
   def.type = ToB2(rb.bodyType_);
   def.position = pose.p;
@@ -417,7 +472,7 @@ void PhysicsWorldImpl::ApplyMass(Rigidbody2D& rb) {
   for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) solid |= f->GetDensity() > 0;
   b2MassData md;
   b->GetMassData(&md);
-  float m = std::max(rb.mass_, kMinMass);
+  float m = std::max(rb.mass_, limits::kMinMass);  // in range already (SanitizeSettings)
   if (solid && md.mass > 0) {
     md.I *= m / md.mass;
   } else {
@@ -482,7 +537,7 @@ void PhysicsWorldImpl::Bind(Collider2D& c) {
     rb = nullptr;
     PoseNode& n = NodeFor(*c.gameObject());
     if (!n.staticBody) {
-      Pose2D pose = PoseOf(*c.transform());
+      Pose2D pose = BodyPoseOf(*c.transform());
       b2BodyDef def;
       def.type = b2_staticBody;
       def.position = pose.p;
@@ -525,6 +580,7 @@ void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
 }
 
 void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
+  c.SanitizeMaterial();
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
   ShapeContext ctx(c, frame);
   c.BuildShapes(ctx);
@@ -548,6 +604,7 @@ void PhysicsWorldImpl::ApplyTrigger(Collider2D& c) {
 }
 
 void PhysicsWorldImpl::ApplyMaterial(Collider2D& c) {
+  c.SanitizeMaterial();
   for (b2Fixture* f : c.fixtures_) {
     f->SetFriction(c.friction_);
     f->SetRestitution(c.bounciness_);
@@ -559,8 +616,10 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   if (c.world_ != this || !c.body_ || c.fixtures_.empty() || Refuse("changing a collider")) return false;
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
-  ShapeContext::MapEdges(frame, c.points(), c.offset(), segments);
-  if (segments.size() != c.fixtures_.size()) return false;
+  // Points out of range go through a rebuild, which tells of them.
+  if (ShapeContext::MapEdges(frame, c.points(), c.offset(), segments) ||
+      segments.size() != c.fixtures_.size())
+    return false;
   c.placement_ = PlacementOf(frame);
   bool moved = false;
   for (size_t i = 0; i < segments.size(); ++i) {
@@ -655,11 +714,15 @@ bool PhysicsWorldImpl::MakeJoint(DistanceJoint2D& j) {
   b2DistanceJointDef def;
   def.bodyA = a;
   def.bodyB = b;
+  j.anchor_ = Bounded(j, "anchor", j.anchor_, limits::kShapeCoordinate);
+  j.connectedAnchor_ = Bounded(j, "connectedAnchor", j.connectedAnchor_, limits::kWorld);
   def.localAnchorA = ToB2(j.anchor_);
   def.localAnchorB = ToB2(j.connectedAnchor_);
   if (j.autoConfigureDistance_ && !j.lengthKept_)
     j.distance_ = b2Distance(a->GetWorldPoint(def.localAnchorA), b->GetWorldPoint(def.localAnchorB));
-  j.distance_ = std::max(j.distance_, b2_linearSlop);
+  // A length below the slop is raised silently (two balls made at one point); only nonsense is told.
+  if (j.distance_ >= 0 && j.distance_ < b2_linearSlop) j.distance_ = b2_linearSlop;
+  j.distance_ = Bounded(j, "distance", j.distance_, b2_linearSlop, 2 * limits::kWorld, 1);
   j.lengthKept_ = true;
   // Box2D 2.4.1: zero stiffness is no spring, and equal limits make the rod.
   def.length = j.distance_;

@@ -31,6 +31,36 @@ void Rigidbody2D::Join() {
     PhysicsWorldImpl::Wait(*this);
 }
 
+namespace {
+
+// Masses between 0 and the least one are raised silently: game code sets a mass from a count that
+// may be 0, and a weightless dynamic body is not a fault.
+float CheckedMass(const Rigidbody2D& rb, float mass) {
+  if (mass >= 0 && mass < limits::kMinMass) return limits::kMinMass;
+  return Bounded(rb, "mass", mass, limits::kMinMass, limits::kMaxMass, 1);
+}
+
+Vector2 CheckedVelocity(const Rigidbody2D& rb, Vector2 v) {
+  return Bounded(rb, "velocity", v, limits::kMaxSpeed);
+}
+
+float CheckedAngularVelocity(const Rigidbody2D& rb, float degreesPerSecond) {
+  const float bound = limits::kMaxSpeed * Mathf::Rad2Deg;
+  return Bounded(rb, "angular velocity", degreesPerSecond, -bound, bound, 0);
+}
+
+}  // namespace
+
+void Rigidbody2D::SanitizeSettings() {
+  mass_ = CheckedMass(*this, mass_);
+  gravityScale_ =
+      Bounded(*this, "gravityScale", gravityScale_, -limits::kMaxGravityScale, limits::kMaxGravityScale, 1);
+  drag_ = Bounded(*this, "drag", drag_, 0, limits::kMaxDamping, 0);
+  angularDrag_ = Bounded(*this, "angularDrag", angularDrag_, 0, limits::kMaxDamping, 0);
+  velocity_ = CheckedVelocity(*this, velocity_);
+  angularVelocity_ = CheckedAngularVelocity(*this, angularVelocity_);
+}
+
 void Rigidbody2D::Awake() {
   Join();
 }
@@ -57,23 +87,24 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
 }
 
 void Rigidbody2D::SetMass(float mass) {
-  mass_ = std::max(mass, 1e-4f);
+  mass_ = CheckedMass(*this, mass);
   if (world_) world_->ApplyMass(*this);
 }
 
 void Rigidbody2D::SetGravityScale(float scale) {
-  gravityScale_ = scale;
-  if (body_) body_->SetGravityScale(scale);
+  gravityScale_ =
+      Bounded(*this, "gravityScale", scale, -limits::kMaxGravityScale, limits::kMaxGravityScale, 1);
+  if (body_) body_->SetGravityScale(gravityScale_);
 }
 
 void Rigidbody2D::SetDrag(float drag) {
-  drag_ = drag;
-  if (body_) body_->SetLinearDamping(drag);
+  drag_ = Bounded(*this, "drag", drag, 0, limits::kMaxDamping, 0);
+  if (body_) body_->SetLinearDamping(drag_);
 }
 
 void Rigidbody2D::SetAngularDrag(float drag) {
-  angularDrag_ = drag;
-  if (body_) body_->SetAngularDamping(drag);
+  angularDrag_ = Bounded(*this, "angularDrag", drag, 0, limits::kMaxDamping, 0);
+  if (body_) body_->SetAngularDamping(angularDrag_);
 }
 
 void Rigidbody2D::SetFreezeRotation(bool value) {
@@ -101,8 +132,8 @@ Vector2 Rigidbody2D::velocity() const {
 }
 
 void Rigidbody2D::SetVelocity(Vector2 v) {
-  velocity_ = v;
-  if (body_) body_->SetLinearVelocity({v.x, v.y});
+  velocity_ = CheckedVelocity(*this, v);
+  if (body_) body_->SetLinearVelocity({velocity_.x, velocity_.y});
 }
 
 float Rigidbody2D::angularVelocity() const {
@@ -110,8 +141,8 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
-  angularVelocity_ = degreesPerSecond;
-  if (body_) body_->SetAngularVelocity(degreesPerSecond * Mathf::Deg2Rad);
+  angularVelocity_ = CheckedAngularVelocity(*this, degreesPerSecond);
+  if (body_) body_->SetAngularVelocity(angularVelocity_ * Mathf::Deg2Rad);
 }
 
 Vector2 Rigidbody2D::position() const {
@@ -135,6 +166,7 @@ void Rigidbody2D::SetRotation(float degrees) {
 }
 
 void Rigidbody2D::MovePosition(Vector2 target) {
+  target = Bounded(*this, "move target", target, limits::kWorld);
   if (!body_) {
     SetPosition(target);
     return;
@@ -145,6 +177,7 @@ void Rigidbody2D::MovePosition(Vector2 target) {
 
 void Rigidbody2D::AddForce(Vector2 force, ForceMode2D mode) {
   if (!body_) return;
+  force = Bounded(*this, "force", force, limits::kMaxForce);
   if (mode == ForceMode2D::Impulse)
     body_->ApplyLinearImpulseToCenter({force.x, force.y}, true);
   else
@@ -153,6 +186,7 @@ void Rigidbody2D::AddForce(Vector2 force, ForceMode2D mode) {
 
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
   if (!body_) return;
+  torque = Bounded(*this, "torque", torque, -limits::kMaxForce, limits::kMaxForce, 0);
   if (mode == ForceMode2D::Impulse)
     body_->ApplyAngularImpulse(torque, true);
   else

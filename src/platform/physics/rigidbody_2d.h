@@ -91,6 +91,8 @@ class Rigidbody2D final : public Component {
  private:
   friend class PhysicsWorldImpl;
   void Join();  // makes the body in the running world, or waits for one
+  // Brings every setting into the range Box2D takes (see limits in world_impl.h), logging each change.
+  void SanitizeSettings();
 
   RigidbodyType2D bodyType_ = RigidbodyType2D::Dynamic;
   float mass_ = 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,11 +22,42 @@ namespace engine {
 
 class PhysicsWorldImpl;
 
+// Box2D asserts (and so aborts the game) on non-finite numbers, negative damping, unbounded masses
+// and shapes, so every value from a file, a script or game code passes these bounds on its way in.
+// A value outside is clamped (or its shape left out) with one log line naming the object.
+namespace limits {
+inline constexpr float kWorld = 1e6f;            // positions, either way from the origin
+inline constexpr float kShapeCoordinate = 1e5f;  // a shape's points in its body's frame
+inline constexpr float kMinRadius = 0.005f;      // Box2D's linear slop
+inline constexpr float kMaxRadius = 1e4f;
+inline constexpr float kMinMass = 1e-4f;  // a lighter mass (0 included) is raised without a word
+inline constexpr float kMaxMass = 1e6f;
+inline constexpr float kMaxDamping = 1e4f;
+inline constexpr float kMaxGravityScale = 1e3f;
+inline constexpr float kMaxGravity = 1e4f;
+inline constexpr float kMaxSpeed = 1e4f;     // units, and radians, per second
+inline constexpr float kMaxForce = 1e9f;     // forces, impulses and torques
+inline constexpr float kMaxMaterial = 1e3f;  // friction and bounciness
+}  // namespace limits
+
+bool Finite(b2Vec2 v);
+// `v` clamped into [lo, hi]; NaN gives `fallback`. A value that had to change is logged as
+// "Physics: <Type> on '<name>': <what> <value> out of range [lo, hi], <result> used".
+float Bounded(const Component& c, const char* what, float v, float lo, float hi, float fallback);
+// Each coordinate within ±bound (NaN gives 0), logged the same way.
+Vector2 Bounded(const Component& c, const char* what, Vector2 v, float bound);
+void ReportRefused(const Component& c, const std::string& problem);
+// Formats a number as %g does, for log lines.
+std::string NumberText(double v);
+
 struct Pose2D {
   b2Vec2 p{0, 0};
   float angle = 0;  // radians
 };
 Pose2D PoseOf(const Transform& t);
+// PoseOf for placing a body: a position outside ±limits::kWorld (or not finite) is clamped into it
+// and a non-finite angle taken as 0, with a log line naming the object.
+Pose2D BodyPoseOf(const Transform& t);
 
 // One per object that physics follows: told when the object's (or an ancestor's) pose is written.
 class PoseNode final : public PoseListener {
@@ -59,8 +91,9 @@ class ShapeContext {
   void AddPolygon(std::span<const Vector2> points, Vector2 offset);
   void AddEdges(std::span<const Vector2> points, Vector2 offset);
 
-  // Segments of `points` (moved by `offset`) that Box2D accepts, in the body's frame.
-  static void MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
+  // Segments of `points` (moved by `offset`) that Box2D accepts, in the body's frame. Points out of
+  // range are left out; true when there were any.
+  static bool MapEdges(const ShapeFrame& frame, std::span<const Vector2> points, Vector2 offset,
                        std::vector<std::array<b2Vec2, 2>>& out);
 
  private:
