@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/engine.h"
+#include "platform/json_file.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -38,7 +39,7 @@ void ThrowExpected(const char* what, const Json& j) {
 void FieldCodec<int>::Load(int& v, const Json& j, LoadContext&) {
   if (!j.is_number_integer()) ThrowExpected("a whole number", j);
   long long x = j.get<long long>();
-  if (x < INT32_MIN || x > INT32_MAX) throw SettingError("whole number out of range: " + j.dump());
+  if (x < INT32_MIN || x > INT32_MAX) throw SettingError("whole number out of range: " + QuoteJson(j));
   v = static_cast<int>(x);
 }
 
@@ -90,7 +91,7 @@ void FieldCodec<Color>::Load(Color& v, const Json& j, LoadContext&) {
 void FieldCodec<Layer>::Load(Layer& v, const Json& j, LoadContext& ctx) {
   if (!j.is_string()) ThrowExpected("a layer name", j);
   int l = ctx.project ? ctx.project->NameToLayer(j.get<std::string>()) : -1;
-  if (l < 0) throw SettingError("unknown layer " + j.dump());
+  if (l < 0) throw SettingError("unknown layer " + QuoteJson(j));
   v.value = l;
 }
 
@@ -105,7 +106,7 @@ void FieldCodec<LayerMask>::Load(LayerMask& v, const Json& j, LoadContext& ctx) 
   for (const auto& n : j) {
     if (!n.is_string()) ThrowExpected("a list of layer names", j);
     int l = ctx.project ? ctx.project->NameToLayer(n.get<std::string>()) : -1;
-    if (l < 0) throw SettingError("unknown layer " + n.dump());
+    if (l < 0) throw SettingError("unknown layer " + QuoteJson(n));
     v.value |= 1u << l;
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/project.h"
 
+#include "platform/json_file.h"
 #include "platform/scene_loader.h"
 
 namespace engine {
@@ -62,8 +63,8 @@ std::optional<Project> Project::Load(const std::filesystem::path& contentDir, st
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
           return fail(place, "must be a pair of layer names");
         int a = p.NameToLayer(pair[0].get<std::string>()), b = p.NameToLayer(pair[1].get<std::string>());
-        if (a < 0) return fail(place, "unknown layer " + pair[0].dump());
-        if (b < 0) return fail(place, "unknown layer " + pair[1].dump());
+        if (a < 0) return fail(place, "unknown layer " + QuoteJson(pair[0]));
+        if (b < 0) return fail(place, "unknown layer " + QuoteJson(pair[1]));
         p.SetLayersCollide(a, b, false);
       }
     } else {

@@ -12,6 +12,7 @@
 #include "platform/demo/demo_components.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/json_file.h"
 #include "platform/physics/physics.h"
 #include "platform/player_prefs.h"
 #include "platform/render/render_components.h"
@@ -79,21 +80,21 @@ int64_t Count(const Json& j, const char* what) {
       Refuse(std::string(what) + " is too large");
     return static_cast<int64_t>(v);
   }
-  if (!j.is_number_integer()) Refuse(std::string(what) + " must be a whole number, got " + j.dump());
+  if (!j.is_number_integer()) Refuse(std::string(what) + " must be a whole number, got " + QuoteJson(j));
   int64_t v = j.get<int64_t>();
-  if (v < 0) Refuse(std::string(what) + " must not be negative, got " + j.dump());
+  if (v < 0) Refuse(std::string(what) + " must not be negative, got " + QuoteJson(j));
   return v;
 }
 
 std::string Text(const Json& j, const char* what) {
   if (!j.is_string() || j.get<std::string>().empty())
-    Refuse(std::string(what) + " must be a non-empty text, got " + j.dump());
+    Refuse(std::string(what) + " must be a non-empty text, got " + QuoteJson(j));
   return j.get<std::string>();
 }
 
 Vector2 Point(const Json& j, const char* what) {
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-    Refuse(std::string(what) + " must be a list of two numbers [x, y], got " + j.dump());
+    Refuse(std::string(what) + " must be a list of two numbers [x, y], got " + QuoteJson(j));
   return {j[0].get<float>(), j[1].get<float>()};
 }
 
@@ -111,7 +112,7 @@ void ParseUntil(const Json& j, ScriptStep& s) {
     Refuse(
         "must be an object: {\"path\", \"component\", \"field\", \"equals\"}, {\"store\", \"equals\"}, "
         "{\"path\", \"active\"} or {\"scene\"}, got " +
-        j.dump());
+        QuoteJson(j));
   using C = ScriptStep::Condition;
   if (j.contains("store")) {
     s.condition = C::Store;
@@ -132,7 +133,7 @@ void ParseUntil(const Json& j, ScriptStep& s) {
     s.condition = C::Active;
     CheckMembers(j, {"path", "active"});
     s.path = Text(j["path"], "\"path\"");
-    if (!j["active"].is_boolean()) Refuse("\"active\" must be true or false, got " + j["active"].dump());
+    if (!j["active"].is_boolean()) Refuse("\"active\" must be true or false, got " + QuoteJson(j["active"]));
     s.active = j["active"].get<bool>();
     return;
   }
@@ -149,7 +150,7 @@ void ParseUntil(const Json& j, ScriptStep& s) {
 }
 
 ScriptStep ParseStep(const Json& j, std::string& kindName) {
-  if (!j.is_object()) Refuse("a step must be a JSON object, got " + j.dump());
+  if (!j.is_object()) Refuse("a step must be a JSON object, got " + QuoteJson(j));
   const KindEntry* kind = nullptr;
   for (const auto& k : kKinds) {
     if (!j.contains(k.key)) continue;
@@ -184,7 +185,7 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
         s.point = Point(v, "the point");
         s.hasPoint = true;
       } else if (v != Json(true)) {
-        Refuse("must be true or a point [x, y], got " + v.dump());
+        Refuse("must be true or a point [x, y], got " + QuoteJson(v));
       }
       break;
     case ScriptStep::Kind::Click:
@@ -192,7 +193,7 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
       break;
     case ScriptStep::Kind::Key:
       // Named as the step names it; the back button is the one key the game reads.
-      if (v != Json("escape")) Refuse("the key must be \"escape\", got " + v.dump());
+      if (v != Json("escape")) Refuse("the key must be \"escape\", got " + QuoteJson(v));
       s.key = KeyCode::Escape;
       break;
     case ScriptStep::Kind::LoadScene: {
@@ -206,7 +207,7 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
       s.frames = j.contains("max_frames") ? Count(j["max_frames"], "\"max_frames\"") : kDefaultUntilFrames;
       break;
     case ScriptStep::Kind::ClockOffset:
-      if (!v.is_number()) Refuse("the offset must be a number of seconds, got " + v.dump());
+      if (!v.is_number()) Refuse("the offset must be a number of seconds, got " + QuoteJson(v));
       s.seconds = v.get<double>();
       break;
     case ScriptStep::Kind::Seed: {
@@ -222,7 +223,7 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
       s.file = Text(v, "the screenshot file");
       break;
     case ScriptStep::Kind::Quit:
-      if (v != Json(true)) Refuse("must be true, got " + v.dump());
+      if (v != Json(true)) Refuse("must be true, got " + QuoteJson(v));
       break;
   }
   if (j.contains("space")) {
@@ -230,7 +231,7 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
     if (space == "screen") {
       s.worldSpace = false;
     } else if (space != "world") {
-      Refuse("\"space\" must be \"world\" or \"screen\", got " + space.dump());
+      Refuse("\"space\" must be \"world\" or \"screen\", got " + QuoteJson(space));
     }
   }
   return s;
@@ -270,7 +271,9 @@ std::optional<Script> ParseScript(const Json& steps, std::string& error) {
 
 std::optional<Script> LoadScriptFile(const fs::path& file, std::string& error) {
   Json j;
-  if (!SceneLoader::ReadJson(file, "script " + file.string(), j, error)) return std::nullopt;
+  JsonLimits limits;
+  limits.maxBytes = JsonLimits::kScriptBytes;
+  if (!SceneLoader::ReadJson(file, "script " + file.string(), j, error, limits)) return std::nullopt;
   auto script = ParseScript(j, error);
   if (!script) error = file.string() + ": " + error;
   return script;
@@ -470,7 +473,7 @@ bool FrameRunner::ConditionMet(const ScriptStep& step, std::string& seen) const 
   switch (step.condition) {
     case C::Store: {
       Json value = StoredValue(store_, step.path);
-      seen = value.is_null() ? std::string(" is not stored") : " was " + value.dump();
+      seen = value.is_null() ? std::string(" is not stored") : " was " + QuoteJson(value);
       return DumpedValuesMatch(value, step.equals);
     }
     case C::Active: {
@@ -501,7 +504,7 @@ bool FrameRunner::ConditionMet(const ScriptStep& step, std::string& seen) const 
   }
   const FieldInfo* field = c->type()->FindField(step.field);
   Json value = field->dump(c->type()->constSelf(c));
-  seen = " was " + value.dump();
+  seen = " was " + QuoteJson(value);
   return DumpedValuesMatch(value, step.equals);
 }
 
@@ -512,7 +515,7 @@ FrameRunner::StepResult FrameRunner::RunUntil(const ScriptStep& step, std::strin
     if (waited >= step.frames) {
       switch (step.condition) {
         case ScriptStep::Condition::Store:
-          error = "store key \"" + step.path + "\"" + seen + ", wanted " + step.equals.dump();
+          error = "store key \"" + step.path + "\"" + seen + ", wanted " + QuoteJson(step.equals);
           break;
         case ScriptStep::Condition::Active:
           error = "'" + step.path + "'" + seen + ", wanted " + (step.active ? "active" : "inactive");
@@ -522,7 +525,7 @@ FrameRunner::StepResult FrameRunner::RunUntil(const ScriptStep& step, std::strin
           break;
         case ScriptStep::Condition::Field:
           error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
-                  step.equals.dump();
+                  QuoteJson(step.equals);
           break;
       }
       error += " after " + std::to_string(waited) + " frames";
@@ -543,7 +546,7 @@ bool FrameRunner::FeedPointer(const ScriptStep& step, std::string& error) {
       if (!camera) {
         error =
             "no main camera (an active object tagged MainCamera with a Camera) to place the world point " +
-            Json::array({step.point.x, step.point.y}).dump() + "; give \"space\": \"screen\" for pixels";
+            QuoteJson(Json::array({step.point.x, step.point.y})) + "; give \"space\": \"screen\" for pixels";
         return false;
       }
       Vector3 s = camera->WorldToScreenPoint(Vector3(step.point.x, step.point.y, 0));

@@ -1,11 +1,10 @@
 #include "platform/scene_loader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/engine.h"
+#include "platform/json_file.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -16,7 +15,9 @@ struct LoadFailure {
 };
 
 // Where in the file a fault lies, readable by a level designer: objects[2] "Ball" > components[1] ...
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+  return QuoteText(s);
+}
 
 }  // namespace
 
@@ -27,8 +28,8 @@ class SceneBuilder {
 
   std::unique_ptr<GameObject> Object(const Json& j, const std::string& place) {
     if (!j.is_object()) Fail(place, "an object must be a JSON object, got " + JsonTypeName(j));
-    static const std::set<std::string> allowed = {"id", "name", "tag", "layer", "active", "transform",
-                                                  "components", "children"};
+    static const std::set<std::string> allowed = {"id",     "name",      "tag",        "layer",
+                                                  "active", "transform", "components", "children"};
     for (const auto& [key, value] : j.items())
       if (!allowed.count(key)) Fail(place, "unknown member " + Quote(key) + " of an object");
 
@@ -51,7 +52,7 @@ class SceneBuilder {
       const Json& l = j["layer"];
       int layer = -1;
       if (l.is_string()) layer = project_.NameToLayer(l.get<std::string>());
-      if (layer < 0) Fail(here, "unknown layer " + l.dump());
+      if (layer < 0) Fail(here, "unknown layer " + QuoteJson(l));
       o->layer = layer;
     }
     if (j.contains("active")) {
@@ -62,7 +63,8 @@ class SceneBuilder {
     if (j.contains("components")) {
       const Json& cs = j["components"];
       if (!cs.is_array()) Fail(here, "\"components\" must be a list");
-      for (size_t i = 0; i < cs.size(); ++i) ComponentOf(cs[i], o.get(), here + " > components[" + std::to_string(i) + "]");
+      for (size_t i = 0; i < cs.size(); ++i)
+        ComponentOf(cs[i], o.get(), here + " > components[" + std::to_string(i) + "]");
     }
     if (j.contains("children")) {
       const Json& ch = j["children"];
@@ -116,7 +118,7 @@ class SceneBuilder {
 
   void Id(const Json& id, engine::Object* target, const std::string& place) {
     if (!id.is_string() || id.get<std::string>().empty()) Fail(place, "\"id\" must be a non-empty text");
-    if (!ids_.emplace(id.get<std::string>(), target).second) Fail(place, "duplicate id " + id.dump());
+    if (!ids_.emplace(id.get<std::string>(), target).second) Fail(place, "duplicate id " + QuoteJson(id));
   }
 
   static bool Numbers(const Json& j, size_t minCount, size_t maxCount) {
@@ -132,8 +134,9 @@ class SceneBuilder {
     for (const auto& [key, v] : j.items()) {
       if (key == "position") {
         if (!Numbers(v, 2, 3)) Fail(place, "\"position\" must be a list of 2 or 3 numbers");
-        t->SetLocalPoseSilently({v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : 0.0f},
-                                t->localRotation());
+        t->SetLocalPoseSilently(
+            {v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : 0.0f},
+            t->localRotation());
       } else if (key == "rotation") {
         Quaternion q;
         if (v.is_number())
@@ -160,7 +163,7 @@ class SceneBuilder {
     if (!j.is_object()) Fail(place, "a component must be a JSON object");
     if (!j.contains("type") || !j["type"].is_string()) Fail(place, "a component needs a \"type\" text");
     std::string typeName = j["type"].get<std::string>();
-    std::string here = place + " " + typeName;
+    std::string here = place + " " + (typeName.size() <= 200 ? typeName : QuoteText(typeName));
     for (const auto& [key, value] : j.items())
       if (key != "type" && key != "id" && key != "enabled" && key != "settings")
         Fail(here, "unknown member " + Quote(key) + " of a component");
@@ -190,7 +193,9 @@ class SceneBuilder {
 
 namespace {
 
-std::string DisplayName(const std::filesystem::path& file) { return file.generic_string(); }
+std::string DisplayName(const std::filesystem::path& file) {
+  return file.generic_string();
+}
 
 std::filesystem::path Resolve(const Engine& engine, const std::filesystem::path& file) {
   return file.is_absolute() ? file : engine.project().contentDir() / file;
@@ -205,37 +210,12 @@ std::set<std::string>& TemplatesInProgress() {
 }  // namespace
 
 bool SceneLoader::ReadJson(const std::filesystem::path& path, const std::string& displayName, Json& out,
-                           std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = displayName + ": cannot be read (no such file or no permission)";
-    return false;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  try {
-    out = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-    int line = 1, column = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    error = displayName + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-            ": not valid JSON";
-    return false;
-  }
-  return true;
+                           std::string& error, const JsonLimits& limits) {
+  return ReadJsonFile(path, displayName, out, error, limits);
 }
 
-bool SceneLoader::LoadScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots,
-                            std::string& error) {
+bool SceneLoader::LoadScene(const std::filesystem::path& file,
+                            std::vector<std::unique_ptr<GameObject>>& roots, std::string& error) {
   std::string display = DisplayName(file);
   Json j;
   if (!ReadJson(Resolve(engine_, file), display, j, error)) return false;
@@ -244,10 +224,12 @@ bool SceneLoader::LoadScene(const std::filesystem::path& file, std::vector<std::
     if (!j.is_object()) b.Fail("top level", "a scene file must be a JSON object");
     for (const auto& [key, value] : j.items())
       if (key != "objects") b.Fail("top level", "unknown member " + Quote(key) + " of a scene");
-    if (!j.contains("objects") || !j["objects"].is_array()) b.Fail("top level", "a scene needs an \"objects\" list");
+    if (!j.contains("objects") || !j["objects"].is_array())
+      b.Fail("top level", "a scene needs an \"objects\" list");
     const Json& objects = j["objects"];
     std::vector<std::unique_ptr<GameObject>> built;
-    for (size_t i = 0; i < objects.size(); ++i) built.push_back(b.Object(objects[i], "objects[" + std::to_string(i) + "]"));
+    for (size_t i = 0; i < objects.size(); ++i)
+      built.push_back(b.Object(objects[i], "objects[" + std::to_string(i) + "]"));
     b.ApplySettings();
     roots = std::move(built);
   } catch (const LoadFailure& f) {
@@ -259,7 +241,8 @@ bool SceneLoader::LoadScene(const std::filesystem::path& file, std::vector<std::
 
 bool SceneLoader::LoadTemplate(std::string_view name, std::unique_ptr<GameObject>& root, std::string& error) {
   std::string n(name);
-  if (n.empty() || n.find("..") != std::string::npos || n.front() == '/' || n.find('\\') != std::string::npos) {
+  if (n.empty() || n.find("..") != std::string::npos || n.front() == '/' ||
+      n.find('\\') != std::string::npos) {
     error = "template name " + Quote(n) + " is not a name inside the templates folder";
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/component_type.h"
 #include "platform/game_object.h"
+#include "platform/json_file.h"
 
 namespace engine {
 
@@ -26,9 +27,9 @@ class SceneLoader {
   // A template by name: "ball" is templates/ball.json. The root comes back as a prototype.
   bool LoadTemplate(std::string_view name, std::unique_ptr<GameObject>& root, std::string& error);
 
-  // Reads a JSON file of the content folder; on failure sets `error` naming the file.
+  // Reads a JSON file of the content folder within `limits`; on failure sets `error` naming the file.
   static bool ReadJson(const std::filesystem::path& path, const std::string& displayName, Json& out,
-                       std::string& error);
+                       std::string& error, const JsonLimits& limits = {});
 
  private:
   Engine& engine_;

@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "platform/json_file.h"
+#include "platform/render/sdl_private.h"
+
 namespace engine {
 
 bool WritePng(const std::filesystem::path& file, const RgbaImage& image, std::string& error) {
@@ -16,8 +19,9 @@ bool WritePng(const std::filesystem::path& file, const RgbaImage& image, std::st
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   // SDL only reads the pixels here; the surface borrows them.
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.pixels.data()), image.width,
-                                                      image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.pixels.data()), image.width, image.height,
+                                         32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) {
     error = std::string("cannot wrap the pixels: ") + SDL_GetError();
     return false;
@@ -28,18 +32,101 @@ bool WritePng(const std::filesystem::path& file, const RgbaImage& image, std::st
   return ok;
 }
 
-bool ReadPng(const std::filesystem::path& file, RgbaImage& image, std::string& error) {
-  SDL_Surface* loaded = IMG_Load(file.string().c_str());
+namespace {
+
+uint32_t Big16(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 8 | static_cast<uint8_t>(b[at + 1]);
+}
+uint32_t Big32(std::string_view b, size_t at) {
+  return Big16(b, at) << 16 | Big16(b, at + 2);
+}
+
+// The frame header of a JPEG: markers are walked by their lengths up to the first start of frame.
+bool JpegSize(std::string_view b, uint32_t& w, uint32_t& h) {
+  size_t i = 2;
+  while (i + 1 < b.size()) {
+    if (static_cast<uint8_t>(b[i]) != 0xFF) return false;
+    uint8_t m = static_cast<uint8_t>(b[i + 1]);
+    if (m == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // markers with no length
+      i += 2;
+      continue;
+    }
+    if (m == 0xD9 || m == 0xDA || i + 4 > b.size()) return false;  // image data before any frame
+    bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    if (frame) {
+      if (i + 9 > b.size()) return false;
+      h = Big16(b, i + 5);
+      w = Big16(b, i + 7);
+      return true;
+    }
+    i += 2 + Big16(b, i + 2);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PictureSize(std::string_view bytes, const char*& kind, int& width, int& height, std::string& error) {
+  static constexpr char kPng[] = "\x89PNG\r\n\x1a\n";
+  uint32_t w = 0, h = 0;
+  if (bytes.size() >= 24 && bytes.substr(0, 8) == std::string_view(kPng, 8) &&
+      bytes.substr(12, 4) == "IHDR") {
+    kind = "PNG";
+    w = Big32(bytes, 16);
+    h = Big32(bytes, 20);
+  } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") {
+    kind = "JPG";
+    if (!JpegSize(bytes, w, h)) {
+      error = "a JPEG picture with no readable size";
+      return false;
+    }
+  } else {
+    error = "not a PNG or JPEG picture";
+    return false;
+  }
+  if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
+    error = "a picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels; at most " +
+            std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide) + " are read";
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& error) {
+  // The bytes are read once and decoded from memory, so what was checked is what is decoded.
+  std::string bytes;
+  if (!ReadRegularFile(file, kMaxPictureBytes, bytes, error)) {
+    error = file.string() + ": " + error;
+    return nullptr;
+  }
+  const char* kind = nullptr;
+  int w = 0, h = 0;
+  if (!PictureSize(bytes, kind, w, h, error)) {
+    error = file.string() + ": " + error;
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, kind) : nullptr;
   if (!loaded) {
     error = "cannot read " + file.string() + ": " + IMG_GetError();
-    return false;
+    return nullptr;
   }
+  // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
-  if (!rgba) {
-    error = "cannot convert " + file.string() + ": " + SDL_GetError();
-    return false;
-  }
+  if (!rgba) error = "cannot convert " + file.string() + ": " + SDL_GetError();
+  return rgba;
+}
+
+bool ReadPng(const std::filesystem::path& file, RgbaImage& image, std::string& error) {
+  SDL_Surface* rgba = LoadPictureRgba(file, error);
+  if (!rgba) return false;
   image.width = rgba->w;
   image.height = rgba->h;
   image.pixels.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);

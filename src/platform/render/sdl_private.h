@@ -24,6 +24,9 @@ struct SpriteImage {
   bool missing() const { return surface == nullptr; }
 };
 
+// A picture file decoded to RGBA after the checks of PictureSize; null with `error` (naming the file).
+SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& error);
+
 // The placeholder's size for a picture that could not be read.
 inline constexpr int kPlaceholderPixels = 100;
 

@@ -1,7 +1,5 @@
 #include "platform/render/sprite.h"
 
-#include <SDL_image.h>
-
 #include <unordered_map>
 
 #include "platform/engine.h"
@@ -27,22 +25,14 @@ std::shared_ptr<SpriteImage> ReadImage(const std::filesystem::path& path, const 
   image->path = path;
   image->width = image->height = kPlaceholderPixels;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     Log::Error("sprite \"" + name + "\": no picture at " + path.string() + "; drawing a placeholder");
     return image;
   }
-  SDL_Surface* loaded = IMG_Load(path.string().c_str());
-  if (!loaded) {
-    Log::Error("sprite \"" + name + "\": cannot read " + path.string() + " (" + IMG_GetError() +
-               "); drawing a placeholder");
-    return image;
-  }
-  // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
+  std::string error;
+  SDL_Surface* rgba = LoadPictureRgba(path, error);
   if (!rgba) {
-    Log::Error("sprite \"" + name + "\": cannot convert " + path.string() + " (" + SDL_GetError() +
-               "); drawing a placeholder");
+    Log::Error("sprite \"" + name + "\": " + error + "; drawing a placeholder");
     return image;
   }
   image->surface = rgba;
@@ -58,7 +48,8 @@ const std::shared_ptr<SpriteImage>& Sprite::image() const {
   if (name_.empty()) return none;
   ImageCache& cache = Cache();
   if (image_ && imageGeneration_ == cache.generation) return image_;
-  std::filesystem::path dir = Engine::HasCurrent() ? Engine::Current().project().contentDir() : std::filesystem::path();
+  std::filesystem::path dir =
+      Engine::HasCurrent() ? Engine::Current().project().contentDir() : std::filesystem::path();
   std::filesystem::path path = dir / "art" / (name_ + ".png");
   auto& slot = cache.byPath[path.string()];
   if (!slot) slot = ReadImage(path, name_);
