@@ -236,10 +236,19 @@ void FieldCodec<Event>::Load(Event& v, const Json& j, LoadContext& ctx) {
           ok = arg->is_string();
           if (ok) mb.arg.text = arg->get<std::string>();
           break;
-        case ArgKind::Int:
+        case ArgKind::Int: {
           ok = arg->is_number_integer();
-          if (ok) mb.arg.whole = arg->get<int>();
+          if (!ok) break;
+          // Read wide, so a huge number is refused rather than wrapped into some other count.
+          bool huge = arg->is_number_unsigned() && arg->get<uint64_t>() > uint64_t(INT64_MAX);
+          int64_t whole = huge ? INT64_MAX : arg->get<int64_t>();
+          if (whole < m->minWhole || whole > m->maxWhole)
+            throw SettingError(at + "argument of " + c->TypeName() + "." + methodName + " must be from " +
+                               std::to_string(m->minWhole) + " to " + std::to_string(m->maxWhole) + ", got " +
+                               arg->dump());
+          mb.arg.whole = static_cast<int>(whole);
           break;
+        }
         case ArgKind::Float:
           ok = arg->is_number();
           if (ok) mb.arg.number = arg->get<float>();

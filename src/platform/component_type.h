@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -88,6 +89,10 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component*, const Argument&)> call;
+  // The whole numbers a bound argument may carry; a method that repeats its work that many times
+  // declares a bound, so a file cannot make it loop for ever.
+  int minWhole = std::numeric_limits<int>::min();
+  int maxWhole = std::numeric_limits<int>::max();
 };
 
 // A method of a component bound by name in a file (button clicks, animation events).
@@ -338,6 +343,14 @@ class Declaration {
   Declaration& Method(std::string name, void (C::*method)(int)) {
     return AddMethod<C>(std::move(name), ArgKind::Int,
                         [method](C* c, const Argument& a) { (c->*method)(a.whole); });
+  }
+  // An int method whose bound argument must lie in [minWhole, maxWhole] (a repeat count).
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(int), int minWhole, int maxWhole) {
+    Method(std::move(name), method);
+    methods_->back().minWhole = minWhole;
+    methods_->back().maxWhole = maxWhole;
+    return *this;
   }
   template <class C>
   Declaration& Method(std::string name, void (C::*method)(float)) {

@@ -244,6 +244,61 @@ bool FilesEquivalent(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+namespace {
+
+// Files the game keeps in its data folder, each with the names it may take beside it: the store's
+// -wal, -shm and -journal files and its set-aside damaged copies, a rotated log's ".1".
+bool IsDataFileName(const std::string& name) {
+  for (std::string_view kept : {std::string_view("prefs.sqlite"), std::string_view("goo.log"),
+                                std::string_view(Analytics::kFileName)})
+    if (name.starts_with(kept)) return true;
+  return false;
+}
+
+// Where a write to `file` lands: links followed, even one whose target does not exist yet.
+fs::path WriteDestination(fs::path file) {
+  std::error_code ec;
+  for (int hops = 0; hops < 16 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
+    fs::path to = fs::read_symlink(file, ec);
+    if (ec) break;
+    file = to.is_absolute() ? to : file.parent_path() / to;
+  }
+  fs::path resolved = fs::weakly_canonical(file, ec);
+  return ec ? fs::absolute(file, ec).lexically_normal() : resolved;
+}
+
+}  // namespace
+
+bool CheckOutputFile(const fs::path& target, const fs::path& dataDir, std::string& error) {
+  std::error_code ec;
+  fs::path destination = WriteDestination(target);
+  fs::path folder = destination.parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    error = "cannot write " + target.string() + ": the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  if (fs::is_directory(destination, ec)) {
+    error = "cannot write " + target.string() + ": it is a folder";
+    return false;
+  }
+  auto refuse = [&](const std::string& kept) {
+    error = "refusing to write " + target.string() + ": it is the game's own " + kept +
+            " in the data folder, which the run must not replace";
+    return false;
+  };
+  fs::path data = fs::weakly_canonical(dataDir, ec);
+  if (!ec && folder == data && IsDataFileName(destination.filename().string()))
+    return refuse(destination.filename().string());
+  // A hard link, or the data folder reached by another way, still names the same file.
+  if (fs::exists(destination, ec)) {
+    for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
+      std::string name = entry.path().filename().string();
+      if (IsDataFileName(name) && fs::equivalent(entry.path(), destination, ec)) return refuse(name);
+    }
+  }
+  return true;
+}
+
 const char* StepKindName(ScriptStep::Kind kind) {
   for (const auto& k : kKinds)
     if (k.kind == kind) return k.key;
@@ -308,11 +363,25 @@ bool FrameRunner::CanRunFrame() const {
   return !(options_.maxFrames && framesRun_ >= *options_.maxFrames) && !Application::QuitRequested();
 }
 
-bool FrameRunner::Frame() {
-  if (!CanRunFrame()) return false;
-  if (options_.beforeFrame && !options_.beforeFrame()) {
-    Application::Quit();
+bool FrameRunner::MayRunFrame() {
+  if (options_.maxFrames && framesRun_ >= *options_.maxFrames) {
+    stopReason_ = "the frame limit of " + std::to_string(*options_.maxFrames) + " frames was reached";
     return false;
+  }
+  if (Application::QuitRequested()) {
+    std::string asked = options_.quitReason ? options_.quitReason() : std::string();
+    stopReason_ = !asked.empty() ? asked : windowClosed_ ? "the window was closed" : "the game asked to quit";
+    return false;
+  }
+  return true;
+}
+
+bool FrameRunner::Frame() {
+  if (!MayRunFrame()) return false;
+  if (options_.beforeFrame && !options_.beforeFrame()) {
+    windowClosed_ = true;
+    Application::Quit();
+    return MayRunFrame();
   }
   double dt = options_.frameDt.value_or(kFramePeriod);
   if (options_.realTime) {
@@ -349,8 +418,9 @@ FrameRunner::Outcome FrameRunner::RunScript(const Script& script, std::string& e
       case StepResult::Quit:
         return Outcome::Finished;
       case StepResult::Stopped:
-        Log::Info("run stopped at script step " + std::to_string(i) + " after " + std::to_string(framesRun_) +
-                  " frames");
+        error = "script stopped at step " + std::to_string(i) + " (" + StepKindName(script[i].kind) +
+                ") of " + std::to_string(script.size()) + " after " + std::to_string(framesRun_) +
+                " frames: " + stopReason_;
         return Outcome::Stopped;
       case StepResult::Failed:
         error = "script step " + std::to_string(i) + " (" + StepKindName(script[i].kind) + "): " + what;
@@ -371,11 +441,11 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
     case Kind::PointerMove:
     case Kind::PointerUp:
       // Input with no frame left to sample it would be half done, so it is left undone (as a click is).
-      if (!CanRunFrame()) return StepResult::Stopped;
+      if (!MayRunFrame()) return StepResult::Stopped;
       if (!FeedPointer(step, error)) return StepResult::Failed;
       return Frame() ? StepResult::Next : StepResult::Stopped;
     case Kind::Click: {
-      if (!CanRunFrame()) return StepResult::Stopped;
+      if (!MayRunFrame()) return StepResult::Stopped;
       GameObject* o = engine_.FindByPath(step.path);
       if (!o) {
         error = "no object '" + step.path + "' to click";
@@ -399,11 +469,11 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
       return Frame() ? StepResult::Next : StepResult::Stopped;
     }
     case Kind::Key:
-      if (!CanRunFrame()) return StepResult::Stopped;
+      if (!MayRunFrame()) return StepResult::Stopped;
       Keyboard::Instance().Press(step.key);
       return Frame() ? StepResult::Next : StepResult::Stopped;
     case Kind::LoadScene: {
-      if (!CanRunFrame()) return StepResult::Stopped;
+      if (!MayRunFrame()) return StepResult::Stopped;
       if (step.scene >= engine_.sceneCount()) {
         error = "no scene with build index " + std::to_string(step.scene) + " (the build list has " +
                 std::to_string(engine_.sceneCount()) + ")";
@@ -704,8 +774,24 @@ fs::path DefaultContentDir() {
 
 namespace {
 
-extern "C" void OnQuitSignal(int) {
+volatile std::sig_atomic_t quitSignal = 0;
+
+extern "C" void OnQuitSignal(int signal) {
+  quitSignal = signal;
   Application::Quit();
+}
+
+std::string QuitSignalReason() {
+  switch (quitSignal) {
+    case 0:
+      return {};
+    case SIGINT:
+      return "SIGINT was received";
+    case SIGTERM:
+      return "SIGTERM was received";
+    default:
+      return "signal " + std::to_string(quitSignal) + " was received";
+  }
 }
 
 void InstallQuitSignals() {
@@ -762,7 +848,28 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   app.dataPath = dataDir;
   app.launchLinks = !cl.headless;
   Application::ResetQuit();
+  quitSignal = 0;
+  // From the start, so a stop asked for while the game loads still ends it cleanly, store closed.
+  InstallQuitSignals();
   Application::Configure(app);
+  // Checked before the store opens, so a refused run leaves the data folder as it found it.
+  std::string error;
+  for (const auto& [flag, file] : {std::pair{"--dump", cl.dump}, std::pair{"--screenshot", cl.screenshot}}) {
+    if (file && !CheckOutputFile(*file, dataDir, error)) {
+      std::fprintf(stderr, "goo: %s %s\n", flag, error.c_str());
+      return 2;
+    }
+  }
+  if (script) {
+    for (size_t i = 0; i < script->size(); ++i) {
+      const ScriptStep& step = (*script)[i];
+      bool writes = step.kind == ScriptStep::Kind::Dump || step.kind == ScriptStep::Kind::Screenshot;
+      if (writes && !CheckOutputFile(step.file, dataDir, error)) {
+        std::fprintf(stderr, "goo: script step %zu (%s): %s\n", i, StepKindName(step.kind), error.c_str());
+        return 1;
+      }
+    }
+  }
   Services services(dataDir);
   TimingTrace::Enable(cl.traceTiming);
 
@@ -773,7 +880,6 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
             dataDir.string() + ", seed " + std::to_string(seed));
 
-  std::string error;
   std::optional<Project> project = Project::Load(contentDir, error);
   if (!project) {
     Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
@@ -820,16 +926,17 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   options.realTime = !cl.headless;
   options.maxFrames = cl.frames;
   options.beforeFrame = [&backend] { return backend->PumpEvents(); };
+  options.quitReason = QuitSignalReason;
   options.screenshot = [&backend, &cl](const fs::path& png) {
     if (cl.headless) backend->Draw();
     return backend->SaveScreenshot(png);
   };
   FrameRunner runner(engine, services.store(), options);
-  InstallQuitSignals();
 
   int code = 0;
   if (script) {
-    if (runner.RunScript(*script, error) == FrameRunner::Outcome::Failed) {
+    // A script cut short proves nothing about its last steps, so only one run to its end passes.
+    if (runner.RunScript(*script, error) != FrameRunner::Outcome::Finished) {
       Log::Error(error);
       code = 1;
     }

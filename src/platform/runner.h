@@ -96,13 +96,15 @@ class FrameRunner {
     std::optional<int64_t> maxFrames;
     // Runs before each frame (the window's events); false stops the run as if quit was asked.
     std::function<bool()> beforeFrame;
+    // What asked to quit when it was not the game or the window (a signal); empty when unknown.
+    std::function<std::string()> quitReason;
     // Writes a PNG of the current frame; without it "screenshot" steps fail.
     std::function<bool(const std::filesystem::path&)> screenshot;
   };
 
   enum class Outcome {
     Finished,  // the script ran its last step (or its quit step)
-    Stopped,   // the frame limit was reached or the application asked to quit
+    Stopped,   // the frame limit was reached or a quit was asked for before the script's end
     Failed,
   };
 
@@ -117,9 +119,13 @@ class FrameRunner {
   Outcome RunScript(const Script& script, std::string& error);
 
   int64_t framesRun() const { return framesRun_; }
+  // Why the last frame was refused ("the frame limit of 10 frames was reached"); empty before that.
+  const std::string& stopReason() const { return stopReason_; }
 
  private:
   enum class StepResult { Next, Quit, Stopped, Failed };
+  // CanRunFrame, noting the reason when it is false.
+  bool MayRunFrame();
   StepResult RunStep(const ScriptStep& step, std::string& error);
   StepResult RunUntil(const ScriptStep& step, std::string& error);
   // Whether an "until" holds now; `seen` tells what was found, for the failure message.
@@ -130,8 +136,16 @@ class FrameRunner {
   const KeyValueStore* store_;
   Options options_;
   int64_t framesRun_ = 0;
+  std::string stopReason_;
+  bool windowClosed_ = false;
   std::chrono::steady_clock::time_point lastFrame_{};
 };
+
+// Whether the runner may write a dump or a screenshot to `target`: its folder must exist, and it must
+// not be, by any name or link, one of the files the game keeps in `dataDir` (the store and its
+// journal files, the log, analytics, and their rotated or set-aside copies). False with `error` set.
+bool CheckOutputFile(const std::filesystem::path& target, const std::filesystem::path& dataDir,
+                     std::string& error);
 
 // The parsed command line of the game executable.
 struct CommandLine {

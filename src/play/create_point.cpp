@@ -15,6 +15,8 @@ namespace {
 constexpr int kMenuBuildIndex = 1;
 constexpr int kMenuGooCount = 10;
 constexpr float kSpawnInterval = 0.5f;
+// Far above any level's stock; a bound argument beyond it is a typo, not a wave of balls.
+constexpr int kMaxGooPerCall = 1000;
 constexpr float kManualLegTime = 8;
 constexpr float kEyesOpenSeconds = 10;
 constexpr float kEyesClosedSeconds = 5;
@@ -32,7 +34,7 @@ void CreatePoint::Declare(engine::Declaration<CreatePoint>& d) {
       .Field("sleepyparticle", &CreatePoint::sleepyparticle)
       .Field("allGooCopy", &CreatePoint::allGooCopy)
       .Field("activeGoo", &CreatePoint::activeGoo)
-      .Method("CreateGoo", &CreatePoint::CreateGoo)
+      .Method("CreateGoo", &CreatePoint::CreateGoo, 0, kMaxGooPerCall)
       .Method("IncreaseGooSpeed", &CreatePoint::IncreaseGooSpeed);
 }
 

@@ -153,6 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
                        {"onClick": [{"target": {"ref": "s"}, "method": "SetCount", "arg": 2.5}]}}]}]})",
                    {"setting \"onClick\"", "wrong type"}},
+        BrokenFile{"BindingRepeatCountAboveItsBound",
+                   R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
+                       {"onClick": [{"target": {"ref": "s"}, "method": "Repeat", "arg": 2000000000}]}}]}]})",
+                   {"setting \"onClick\"", "SampleSettings.Repeat must be from 0 to 100, got 2000000000"}},
+        BrokenFile{"BindingRepeatCountBelowItsBound",
+                   R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
+                       {"onClick": [{"target": {"ref": "s"}, "method": "Repeat", "arg": -1}]}}]}]})",
+                   {"SampleSettings.Repeat must be from 0 to 100, got -1"}},
+        BrokenFile{"BindingWholeNumberBeyondInt",
+                   R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
+                       {"onClick": [{"target": {"ref": "s"}, "method": "SetCount", "arg": 4294967297}]}}]}]})",
+                   {"[0]: argument of SampleSettings.SetCount must be from -2147483648 to 2147483647, got 4294967297"}},
+        BrokenFile{"BindingWholeNumberBeyondInt64",
+                   R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
+                       {"onClick": [{"target": {"ref": "s"}, "method": "SetCount", "arg": 18446744073709551615}]}}]}]})",
+                   {"got 18446744073709551615"}},
         BrokenFile{"BindingNumberForFlag",
                    R"({"objects": [{"name": "A", "components": [{"type": "SampleSettings", "id": "s", "settings":
                        {"onClick": [{"target": {"ref": "s"}, "method": "SetFlag", "arg": 0}]}}]}]})",

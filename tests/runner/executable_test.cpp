@@ -1,19 +1,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <set>
-
-#include "platform/render/png.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/component_type.h"
+#include "platform/render/png.h"
 #include "platform/services/key_value_store.h"
 
 namespace {
@@ -172,6 +171,93 @@ TEST_F(RunnerExecutableTest, FrameLimitEndsARunWithoutScript) {
   EXPECT_EQ(Json::parse(ReadText(dir_ / "end.json"))["frame"], 7);
 }
 
+// Only a script that ran to its end (or to its own quit step) passes: a cut-short one proved nothing.
+TEST_F(RunnerExecutableTest, ScriptCutShortExitsOneWithTheReason) {
+  fs::path script = WriteScript(R"([{"frames": 5}, {"until": {"path": "GameData", "component": "GameData",
+      "field": "completeLevels", "equals": 1}, "max_frames": 100}])");
+  Result r = Goo(Headless({"--script", script.string(), "--frames", "3"}));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(
+      r.err.find("script stopped at step 0 (frames) of 2 after 3 frames: the frame limit of 3 frames was "
+                 "reached"),
+      std::string::npos)
+      << r.err;
+
+  r = Goo(Headless({"--script", WriteScript(R"([{"frames": 2}, {"quit": true}, {"frames": 100}])").string(),
+                    "--frames", "10"}));
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(RunnerExecutableTest, TerminatedScriptExitsOne) {
+  std::vector<std::string> args = Headless({"--script", WriteScript(R"([{"frames": 100000000}])").string()});
+  args.insert(args.begin(), GOO_EXECUTABLE);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string errFile = (dir_ / "stderr.txt").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Sent once the run has begun, so the runner's own handler takes it.
+  for (int i = 0; i < 1000 && ReadText(dir_ / "data" / "goo.log").find("seed") == std::string::npos; ++i)
+    usleep(10000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadText(errFile).find("SIGTERM was received"), std::string::npos) << ReadText(errFile);
+}
+
+// Neither a dump nor a screenshot may land on the store, its journals, the log or analytics, by
+// any name; refused before the store opens, so the player's progress stays byte for byte.
+TEST_F(RunnerExecutableTest, OutputsNeverReplaceTheDataFolderFiles) {
+  fs::path data = dir_ / "data";
+  {
+    auto store = engine::KeyValueStore::Open(data / "prefs.sqlite");
+    store->SetInt("CompleteLevels", 3);
+  }
+  std::string before = ReadText(data / "prefs.sqlite");
+  fs::create_directory_symlink(data, dir_ / "alias");
+  fs::create_hard_link(data / "prefs.sqlite", dir_ / "hard.sqlite");
+  fs::create_symlink(data / "prefs.sqlite-wal", dir_ / "dangling");
+  const fs::path targets[] = {data / "prefs.sqlite",
+                              data / "prefs.sqlite-wal",
+                              data / "prefs.sqlite-journal",
+                              data / "goo.log",
+                              data / "analytics.jsonl",
+                              data / "goo.log.1",
+                              dir_ / "alias" / "prefs.sqlite-shm",
+                              data / "sub" / ".." / "prefs.sqlite",
+                              dir_ / "hard.sqlite",
+                              dir_ / "dangling"};
+  for (const fs::path& target : targets) {
+    for (const char* flag : {"--dump", "--screenshot"}) {
+      Result r = Goo(Headless({"--frames", "1", flag, target.string()}));
+      EXPECT_EQ(r.code, 2) << flag << " " << target;
+      EXPECT_NE(r.err.find("refusing to write"), std::string::npos) << target << "\n  gave: " << r.err;
+    }
+    std::string step = R"([{"frames": 1}, {"dump": ")" + target.string() + R"("}])";
+    Result r = Goo(Headless({"--script", WriteScript(step).string()}));
+    EXPECT_EQ(r.code, 1) << target;
+    EXPECT_NE(r.err.find("script step 1 (dump): refusing to write"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadText(data / "prefs.sqlite"), before);
+  EXPECT_FALSE(fs::exists(data / "prefs.sqlite-wal"));
+
+  // A missing folder is refused, not made; a file beside the store is fine.
+  Result r = Goo(Headless({"--frames", "1", "--screenshot", (dir_ / "no" / "such" / "shot.png").string()}));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "no"));
+  r = Goo(Headless({"--frames", "1", "--dump", (data / "end.json").string()}));
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(RunnerExecutableTest, BadCommandLinesExitTwo) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--bogus"}, "unknown option \"--bogus\""},
@@ -215,7 +301,8 @@ TEST_F(RunnerExecutableTest, DemoSceneClicksAndDrawsHeadless) {
     {"click": "Canvas/Drop button"},
     {"until": {"path": "Demo", "component": "DemoController", "field": "dropped", "equals": 1}, "max_frames": 5},
     {"frames": 120},
-    {"screenshot": ")" + shot.string() + R"("}
+    {"screenshot": ")" + shot.string() +
+                                R"("}
   ])");
   Result r = Goo({"--headless", "--content", GOO_TEST_CONTENT_DIR, "--data-dir", (dir_ / "data").string(),
                   "--scene", "scenes/demo.json", "--script", script.string()});

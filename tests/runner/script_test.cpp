@@ -397,6 +397,8 @@ TEST_F(RunnerScriptTest, FrameLimitQuitStepAndQuitRequestEndTheRun) {
             FrameRunner::Outcome::Stopped);
   EXPECT_EQ(runner_->framesRun(), 4);
   EXPECT_EQ(counter_->clicks, 1);  // a click with no frame left to follow it is not made
+  EXPECT_EQ(error_,
+            "script stopped at step 2 (click) of 3 after 4 frames: the frame limit of 4 frames was reached");
 
   EXPECT_EQ(Run(R"([{"frames": 2}, {"quit": true}, {"frames": 5}])"), FrameRunner::Outcome::Finished);
   EXPECT_EQ(runner_->framesRun(), 2);
@@ -404,6 +406,26 @@ TEST_F(RunnerScriptTest, FrameLimitQuitStepAndQuitRequestEndTheRun) {
   engine::Application::Quit();
   EXPECT_EQ(Run(R"([{"frames": 5}])"), FrameRunner::Outcome::Stopped);
   EXPECT_EQ(runner_->framesRun(), 0);
+  EXPECT_NE(error_.find("the game asked to quit"), std::string::npos) << error_;
+
+  // The window's close box, and a signal, each name themselves.
+  engine::Application::ResetQuit();
+  FrameRunner::Options window;
+  int pumped = 0;
+  window.beforeFrame = [&pumped] { return ++pumped < 3; };
+  EXPECT_EQ(Run(R"([{"frames": 5}])", window), FrameRunner::Outcome::Stopped);
+  EXPECT_EQ(runner_->framesRun(), 2);
+  EXPECT_NE(error_.find("after 2 frames: the window was closed"), std::string::npos) << error_;
+
+  engine::Application::Quit();
+  FrameRunner::Options signalled;
+  signalled.quitReason = [] { return std::string("SIGTERM was received"); };
+  EXPECT_EQ(
+      Run(R"([{"until": {"path": "Plain", "component": "ScriptPlain", "field": "value", "equals": 1}}])",
+          signalled),
+      FrameRunner::Outcome::Stopped);
+  EXPECT_NE(error_.find("step 0 (until) of 1 after 0 frames: SIGTERM was received"), std::string::npos)
+      << error_;
 }
 
 TEST_F(RunnerScriptTest, ClockOffsetStepMovesNow) {

@@ -76,6 +76,7 @@ class SampleSettings : public engine::Component {
         .Field("onClick", &SampleSettings::onClick)
         .Method("Hit", &SampleSettings::Hit)
         .Method("SetCount", &SampleSettings::SetCount)
+        .Method("Repeat", &SampleSettings::SetCount, 0, 100)
         .Method("SetSpeed", &SampleSettings::SetSpeed)
         .Method("SetTitle", &SampleSettings::SetTitle)
         .Method("SetFlag", &SampleSettings::SetFlag);

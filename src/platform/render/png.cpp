@@ -16,8 +16,7 @@ bool WritePng(const std::filesystem::path& file, const RgbaImage& image, std::st
     error = "the picture's size does not match its pixels";
     return false;
   }
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  // The folder must exist: a mistyped path is reported, not made into a tree of new folders.
   // SDL only reads the pixels here; the surface borrows them.
   SDL_Surface* s =
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.pixels.data()), image.width, image.height,

@@ -7,18 +7,15 @@
 #include <utility>
 
 #include "platform/services/log.h"
+#include "platform/services/rotating_file.h"
 
 namespace engine {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct AnalyticsState {
   std::mutex mutex;
   std::vector<nlohmann::json> events;
-  std::unique_ptr<std::FILE, FileCloser> file;
+  RotatingFile file;
   bool progressionInitialized = false;
   DependencyStatus dependencyStatus = DependencyStatus::Available;
   std::vector<std::function<void(DependencyStatus)>> pendingChecks;
@@ -35,24 +32,18 @@ void Record(nlohmann::json event) {
   line.push_back('\n');
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
-  if (state.file) {
-    std::fwrite(line.data(), 1, line.size(), state.file.get());
-    std::fflush(state.file.get());
-  }
+  state.file.Write(line);
   state.events.push_back(std::move(event));
 }
 
 }  // namespace
 
-void Analytics::Configure(const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, FileCloser> opened;
+void Analytics::Configure(const std::filesystem::path& file, uint64_t maxBytes) {
+  RotatingFile opened;
   if (!file.empty()) {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-    opened.reset(std::fopen(file.c_str(), "a"));
-    if (!opened) {
-      Log::Error("Analytics file cannot be opened: " + file.string());
-    }
+    if (!opened.Open(file, maxBytes)) Log::Error("Analytics file cannot be opened: " + file.string());
   }
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
@@ -73,7 +64,7 @@ void Analytics::ResetForTests() {
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
   state.events.clear();
-  state.file.reset();
+  state.file.Close();
   state.progressionInitialized = false;
   state.dependencyStatus = DependencyStatus::Available;
   state.pendingChecks.clear();

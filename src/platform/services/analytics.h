@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,8 +20,9 @@ class Analytics {
   static constexpr std::string_view kFileName = "analytics.jsonl";
 
   // Appends to `file` from now on, creating its folder; an empty path keeps events in memory only. A file
-  // that cannot be opened is logged and memory-only recording continues.
-  static void Configure(const std::filesystem::path& file);
+  // that cannot be opened is logged and memory-only recording continues. A line that would take the
+  // file past `maxBytes` first moves it to "<file>.1" (one old file is kept).
+  static void Configure(const std::filesystem::path& file, uint64_t maxBytes = 4u << 20);
 
   static const std::vector<nlohmann::json>& Events();
   static void ClearMemory();

@@ -5,17 +5,15 @@
 #include <mutex>
 #include <new>
 
+#include "platform/services/rotating_file.h"
+
 namespace engine {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct LogState {
   std::mutex mutex;
   std::vector<Log::Line> lines;
-  std::unique_ptr<std::FILE, FileCloser> file;
+  RotatingFile file;
   bool echo = true;
 };
 
@@ -46,15 +44,15 @@ void Append(bool isError, std::string_view text) {
 
   LogState& state = State();
   std::lock_guard lock(state.mutex);
+  // Only the recent past is kept: a long session must not grow without end. Trimmed a block at a
+  // time, so the copy is paid once per thousand lines, not on every one.
+  if (state.lines.size() >= Log::kMemoryLines + Log::kMemoryLines / 4)
+    state.lines.erase(state.lines.begin(), state.lines.end() - (Log::kMemoryLines - 1));
   state.lines.push_back({isError, std::string(text)});
   if (state.echo) {
     std::fwrite(formatted.data(), 1, formatted.size(), stderr);
   }
-  if (state.file) {
-    std::fwrite(formatted.data(), 1, formatted.size(), state.file.get());
-    // A crash right after an error is exactly when the file is needed, so nothing may sit in a buffer.
-    std::fflush(state.file.get());
-  }
+  state.file.Write(formatted);
 }
 
 }  // namespace
@@ -67,13 +65,11 @@ void Log::Error(std::string_view text) {
   Append(true, text);
 }
 
-bool Log::OpenFile(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "a"));
-  if (!file) {
-    return false;
-  }
+bool Log::OpenFile(const std::filesystem::path& path, uint64_t maxBytes) {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
+  RotatingFile file;
+  if (!file.Open(path, maxBytes)) return false;
   state.file = std::move(file);
   return true;
 }
@@ -81,7 +77,7 @@ bool Log::OpenFile(const std::filesystem::path& path) {
 void Log::CloseFile() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
-  state.file.reset();
+  state.file.Close();
 }
 
 const std::vector<Log::Line>& Log::Lines() {

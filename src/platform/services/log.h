@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,9 +23,13 @@ class Log {
   static void Info(std::string_view text);
   static void Error(std::string_view text);
 
+  // The memory keeps the last this many lines at least (and a quarter more at most).
+  static constexpr size_t kMemoryLines = 4000;
+
   // Appends to `path` from now on (the file is kept, not truncated), replacing any file opened before.
-  // Returns false when the file cannot be opened; the file in use before, if any, stays in use.
-  static bool OpenFile(const std::filesystem::path& path);
+  // Returns false when the file cannot be opened; the file in use before, if any, stays in use. A line
+  // that would take the file past `maxBytes` first moves it to "<path>.1" (one old file is kept).
+  static bool OpenFile(const std::filesystem::path& path, uint64_t maxBytes = 4u << 20);
   static void CloseFile();
 
   static const std::vector<Line>& Lines();

@@ -60,6 +60,7 @@ class RenderTest : public testing_support::ContentTest {
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ContentTest::SetUp();
+    std::filesystem::create_directories(root_ / "art");
     engine::RegisterRenderComponents();
     engine::Sprite::ClearCache();
     std::string error;

@@ -11,12 +11,13 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 using render_testing::Near;
-using render_testing::Rgb;
 using render_testing::RenderTest;
+using render_testing::Rgb;
 
 namespace {
 
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0}, kMagenta{255, 0, 255};
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
+    kMagenta{255, 0, 255};
 
 int ErrorLinesWith(const std::string& text) {
   int n = 0;
@@ -35,7 +36,11 @@ TEST_F(RenderTest, DrawsBackgroundSpriteAndLineAndSavesThemAsPng) {
   line->SetColor({0, 1, 0, 1});
   engine_->Frame(1.0 / 60);
 
+  // A missing folder is a mistyped path: refused, and no folder appears.
   std::filesystem::path shot = root_ / "shots" / "nested" / "frame.png";
+  EXPECT_FALSE(backend_->SaveScreenshot(shot));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "shots"));
+  std::filesystem::create_directories(shot.parent_path());
   ASSERT_TRUE(backend_->SaveScreenshot(shot));
   engine::RgbaImage img;
   std::string error;
@@ -165,7 +170,8 @@ TEST_F(RenderTest, DisabledInactiveAndDestroyedRenderersAreNotDrawn) {
   // A destroyed object still runs, and draws, until the end of the frame that destroyed it.
   EXPECT_TRUE(Near(AtWorld(DrawFrame(), {1, 0}), kRed));
   engine::RgbaImage img = DrawFrame();
-  for (float x : {-2.f, -1.f, 0.f, 1.f, 2.f}) EXPECT_TRUE(Near(AtWorld(img, {x, 0}), kBackground)) << "x " << x;
+  for (float x : {-2.f, -1.f, 0.f, 1.f, 2.f})
+    EXPECT_TRUE(Near(AtWorld(img, {x, 0}), kBackground)) << "x " << x;
 }
 
 TEST_F(RenderTest, LineWidthAndColourRunFromStartToEndAndLocalLinesFollowTheirObject) {
@@ -301,9 +307,7 @@ TEST_F(RenderTest, OverlayPassesRunInOrderAndAFailingPassIsLoggedNotFatal) {
     ran.push_back("failing");
     throw std::runtime_error("boom");
   });
-  int early = engine::AddOverlayPass([&](engine::DrawContext&) {
-    ran.push_back("early");
-  }, -1);
+  int early = engine::AddOverlayPass([&](engine::DrawContext&) { ran.push_back("early"); }, -1);
   // Without a main camera the world is skipped and cleared to black; passes still run.
   engine::RgbaImage img = DrawFrame();
   EXPECT_EQ(ran, (std::vector<std::string>{"early", "failing", "late"}));

@@ -108,6 +108,22 @@ TEST_F(AnalyticsTest, FileIsAppendedAcrossConfigures) {
   EXPECT_EQ(lines[1]["name"], "b");
 }
 
+TEST_F(AnalyticsTest, FileRotatesAtItsCapKeepingOneOldFile) {
+  Analytics::Configure(file, 400);
+  for (int i = 0; i < 40; ++i) EventLogger::LogEvent("e" + std::to_string(i), "p", "1");
+  fs::path old = file;
+  old += ".1";
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_LE(fs::file_size(file), 400u);
+  EXPECT_LE(fs::file_size(old), 400u);
+  // Whole JSON lines in both, the newest last.
+  const auto lines = FileLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["name"], "e39");
+  std::ifstream in(old);
+  for (std::string line; std::getline(in, line);) EXPECT_TRUE(json::parse(line).is_object()) << line;
+}
+
 TEST_F(AnalyticsTest, MemoryOnlyWithoutAFileOrWhenItCannotOpen) {
   Analytics::Configure({});
   EventLogger::LogEvent("kept", "p", "v");

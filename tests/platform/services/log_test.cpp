@@ -97,6 +97,39 @@ TEST_F(LogTest, ReopeningSwitchesFiles) {
   EXPECT_EQ(ReadAll(folder / "b.log"), "[info] two\n");
 }
 
+// A file that keeps growing fills the player's disk: past its cap it moves to ".1" (the older copy
+// goes), and a line never straddles the two files. The size already on disk counts from the start.
+TEST_F(LogTest, FileRotatesAtItsCapKeepingOneOldFile) {
+  const fs::path file = folder / "run.log", old = folder / "run.log.1";
+  std::ofstream(file) << std::string(90, 'x') << "\n";
+  ASSERT_TRUE(Log::OpenFile(file, 100));
+  Log::Info("0123456789");  // 91 + 18 bytes would pass 100
+  EXPECT_EQ(ReadAll(old), std::string(90, 'x') + "\n");
+  EXPECT_EQ(ReadAll(file), "[info] 0123456789\n");
+  for (int i = 0; i < 12; ++i) Log::Info("line " + std::to_string(i));
+  std::string kept = ReadAll(old) + ReadAll(file);
+  EXPECT_EQ(kept.find("xxx"), std::string::npos) << "only one old file is kept";
+  EXPECT_NE(ReadAll(file).find("[info] line 11\n"), std::string::npos);
+  EXPECT_LE(fs::file_size(file), 100u);
+  EXPECT_LE(fs::file_size(old), 100u);
+  EXPECT_FALSE(fs::exists(folder / "run.log.1.1"));
+
+  // A line longer than the cap still goes whole into a file of its own.
+  Log::Info(std::string(300, 'y'));
+  EXPECT_EQ(ReadAll(file), "[info] " + std::string(300, 'y') + "\n");
+}
+
+TEST_F(LogTest, MemoryKeepsTheRecentLines) {
+  const size_t total = Log::kMemoryLines * 3;
+  for (size_t i = 0; i < total; ++i) Log::Info(std::to_string(i));
+  const auto& lines = Log::Lines();
+  EXPECT_GE(lines.size(), Log::kMemoryLines);
+  EXPECT_LE(lines.size(), Log::kMemoryLines + Log::kMemoryLines / 4);
+  EXPECT_EQ(lines.back().text, std::to_string(total - 1));
+  // Still in order with nothing missing in what is kept.
+  EXPECT_EQ(lines.front().text, std::to_string(total - lines.size()));
+}
+
 TEST_F(LogTest, FailedOpenKeepsTheFileInUse) {
   EXPECT_FALSE(Log::OpenFile(folder / "missing" / "run.log"));
   Log::Info("memory only");

@@ -120,6 +120,7 @@ TEST_F(UiDrawTest, FilledPictureIsCutNotSqueezed) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 64; ++x) picture.pixels.insert(picture.pixels.end(), {0, uint8_t(x < 32 ? 255 : 0), uint8_t(x < 32 ? 0 : 255), 255});
   std::string error;
+  std::filesystem::create_directories(root_ / "art");
   ASSERT_TRUE(engine::WritePng(root_ / "art" / "halves.png", picture, error)) << error;
   Image* bar = MakeImage("Bar", canvas_, {0, 0}, {400, 100});
   bar->sprite = engine::Sprite("halves");
