@@ -236,14 +236,20 @@ J GooBallTemplate() {
 
 // A ball of a manual spawner: asleep, never picked. Its start state is Free, which applies no
 // configuration, so the disabled collider stays disabled (the configuration of None would enable it).
-J SleepyGooTemplate() {
+// The options every decoration ball shares: never picked, walking over the "EndPoint" spots.
+BallOptions DecorationBall(float completeTime) {
   BallOptions b;
   b.state = "Free";
   b.layer = "Default";
   b.colliderEnabled = false;
-  b.closedEyes = true;
-  b.completeTime = 8;
+  b.completeTime = completeTime;
   b.followLayers = J::array({"EndPoint"});
+  return b;
+}
+
+J SleepyGooTemplate() {
+  BallOptions b = DecorationBall(8);
+  b.closedEyes = true;
   return TemplateFile(Ball("ball", "SleepyGoo", 0, 0, b));
 }
 
@@ -1187,13 +1193,8 @@ void AddMenuGoo(J& objects) {
 
 // A wandering menu ball: awake, no collider (never picked), walking over the "EndPoint" spots.
 J MenuGooTemplate() {
-  BallOptions b;
-  b.state = "Free";
-  b.layer = "Default";
-  b.colliderEnabled = false;
+  BallOptions b = DecorationBall(3);
   b.eyesOpen = true;
-  b.completeTime = 3;
-  b.followLayers = J::array({"EndPoint"});
   return TemplateFile(Ball("ball", "MenuGoo", 0, 0, b));
 }
 
