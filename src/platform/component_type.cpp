@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/engine.h"
@@ -36,6 +38,37 @@ void ThrowExpected(const char* what, const Json& j) {
   throw SettingError(std::string("expected ") + what + ", got " + JsonTypeName(j));
 }
 
+float FloatOf(const Json& j) {
+  if (!j.is_number()) ThrowExpected("a number", j);
+  double d = j.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+    throw SettingError("number out of range: " + QuoteJson(j));
+  return static_cast<float>(d);
+}
+
+namespace {
+std::string RangeNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+}  // namespace
+
+void CheckRange(double v, const Range& r) {
+  bool low = r.aboveMin ? !(v > r.min) : !(v >= r.min);
+  if (!low && v <= r.max) return;
+  std::string want;
+  if (r.min == -std::numeric_limits<double>::infinity())
+    want = "at most " + RangeNumber(r.max);
+  else if (r.max == std::numeric_limits<double>::infinity())
+    want = (r.aboveMin ? "above " : "at least ") + RangeNumber(r.min);
+  else
+    want = (r.aboveMin ? "above " + RangeNumber(r.min) + " and at most "
+                       : "from " + RangeNumber(r.min) + " to ") +
+           RangeNumber(r.max);
+  throw SettingError("must be " + want + ", got " + RangeNumber(v));
+}
+
 void FieldCodec<int>::Load(int& v, const Json& j, LoadContext&) {
   if (!j.is_number_integer()) ThrowExpected("a whole number", j);
   long long x = j.get<long long>();
@@ -54,25 +87,25 @@ bool AllNumbers(const Json& j, size_t n) {
 
 void FieldCodec<Vector2>::Load(Vector2& v, const Json& j, LoadContext&) {
   if (!AllNumbers(j, 2)) ThrowExpected("a list of 2 numbers", j);
-  v = {j[0].get<float>(), j[1].get<float>()};
+  v = {FloatOf(j[0]), FloatOf(j[1])};
 }
 
 void FieldCodec<Vector3>::Load(Vector3& v, const Json& j, LoadContext&) {
   if (AllNumbers(j, 2)) {
-    v = {j[0].get<float>(), j[1].get<float>(), 0};
+    v = {FloatOf(j[0]), FloatOf(j[1]), 0};
     return;
   }
   if (!AllNumbers(j, 3)) ThrowExpected("a list of 2 or 3 numbers", j);
-  v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  v = {FloatOf(j[0]), FloatOf(j[1]), FloatOf(j[2])};
 }
 
 void FieldCodec<Color>::Load(Color& v, const Json& j, LoadContext&) {
   if (AllNumbers(j, 3)) {
-    v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), 1};
+    v = {FloatOf(j[0]), FloatOf(j[1]), FloatOf(j[2]), 1};
     return;
   }
   if (AllNumbers(j, 4)) {
-    v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    v = {FloatOf(j[0]), FloatOf(j[1]), FloatOf(j[2]), FloatOf(j[3])};
     return;
   }
   if (j.is_string()) {
@@ -251,7 +284,7 @@ void FieldCodec<Event>::Load(Event& v, const Json& j, LoadContext& ctx) {
         }
         case ArgKind::Float:
           ok = arg->is_number();
-          if (ok) mb.arg.number = arg->get<float>();
+          if (ok) mb.arg.number = FloatOf(*arg);
           break;
         case ArgKind::Bool:
           ok = arg->is_boolean();

@@ -121,6 +121,49 @@ struct FieldCodec;
 
 std::string JsonTypeName(const Json& j);
 [[noreturn]] void ThrowExpected(const char* what, const Json& j);
+// A JSON number as a float. A number beyond float's range is refused rather than turned into an
+// infinity that would reach the physics or the layout.
+float FloatOf(const Json& j);
+
+// The values a number setting may take, declared where the engine or the game needs them (sizes and
+// radii above 0, drags not negative, positions inside the physics world). A file value outside is
+// refused with the file and the place; code may still set anything.
+struct Range {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool aboveMin = false;  // the minimum itself is not allowed
+};
+constexpr Range Within(double lo, double hi) {
+  return {lo, hi, false};
+}
+constexpr Range Above(double lo, double hi) {
+  return {lo, hi, true};
+}
+// The bounds shared by positions and sizes in files: a little inside the physics world's limits, so a
+// value a file may give is one the physics takes as it is.
+inline constexpr double kMaxFileCoordinate = 1e5;
+inline constexpr double kMaxFileScale = 1e4;
+
+void CheckRange(double v, const Range& r);
+inline void CheckRange(const Vector2& v, const Range& r) {
+  CheckRange(v.x, r);
+  CheckRange(v.y, r);
+}
+inline void CheckRange(const Vector3& v, const Range& r) {
+  CheckRange(v.x, r);
+  CheckRange(v.y, r);
+  CheckRange(v.z, r);
+}
+template <class T>
+void CheckRange(const std::vector<T>& v, const Range& r) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    try {
+      CheckRange(v[i], r);
+    } catch (const SettingError& e) {
+      throw SettingError("[" + std::to_string(i) + "]: " + e.what());
+    }
+  }
+}
 
 template <>
 struct FieldCodec<bool> {
@@ -141,10 +184,7 @@ struct FieldCodec<int> {
 
 template <>
 struct FieldCodec<float> {
-  static void Load(float& v, const Json& j, LoadContext&) {
-    if (!j.is_number()) ThrowExpected("a number", j);
-    v = j.get<float>();
-  }
+  static void Load(float& v, const Json& j, LoadContext&) { v = FloatOf(j); }
   static Json Dump(const float& v) { return v; }
   static void Copy(float& d, const float& s, const CloneMap&) { d = s; }
 };
@@ -205,8 +245,19 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Load(E& v, const Json& j, LoadContext&) {
     if (j.is_number_integer()) {
-      v = static_cast<E>(j.get<long long>());
-      return;
+      long long x = j.get<long long>();
+      auto names = EnumNamesOf<E>();
+      if (names.empty()) {
+        v = static_cast<E>(x);
+        return;
+      }
+      // A number that names no value would reach switches that have no case for it.
+      for (const auto& n : names)
+        if (static_cast<long long>(n.value) == x) {
+          v = n.value;
+          return;
+        }
+      throw SettingError("unknown value " + std::to_string(x));
     }
     if (j.is_string()) {
       for (const auto& n : EnumNamesOf<E>())
@@ -331,6 +382,20 @@ class Declaration {
       FieldCodec<F>::Copy(static_cast<T*>(d)->*m, static_cast<const T*>(s)->*m, map);
     };
     fields_.push_back(std::move(info));
+    return *this;
+  }
+
+  // A number setting (or a vector or list of numbers) whose file values must lie in `range`.
+  template <class F, class C>
+  Declaration& Field(std::string name, F C::*member, Range range) {
+    Field(std::move(name), member);
+    F T::*m = member;
+    fields_.back().load = [m, range](void* self, const Json& j, LoadContext& ctx) {
+      F value{};
+      FieldCodec<F>::Load(value, j, ctx);
+      CheckRange(value, range);
+      static_cast<T*>(self)->*m = std::move(value);
+    };
     return *this;
   }
 

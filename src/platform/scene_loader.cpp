@@ -132,30 +132,51 @@ class SceneBuilder {
     if (!j.is_object()) Fail(place, "must be a JSON object");
     Transform* t = o->transform();
     for (const auto& [key, v] : j.items()) {
-      if (key == "position") {
-        if (!Numbers(v, 2, 3)) Fail(place, "\"position\" must be a list of 2 or 3 numbers");
-        t->SetLocalPoseSilently(
-            {v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : 0.0f},
-            t->localRotation());
-      } else if (key == "rotation") {
-        Quaternion q;
-        if (v.is_number())
-          q = Quaternion::Euler(0, 0, v.get<float>());
-        else if (Numbers(v, 3, 3))
-          q = Quaternion::Euler(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
-        else
-          Fail(place, "\"rotation\" must be degrees about z or a list of 3 angles");
-        t->SetLocalPoseSilently(t->localPosition(), q);
-      } else if (key == "scale") {
-        if (v.is_number())
-          t->SetLocalScale({v.get<float>(), v.get<float>(), v.get<float>()});
-        else if (Numbers(v, 2, 3))
-          t->SetLocalScale({v[0].get<float>(), v[1].get<float>(), v.size() > 2 ? v[2].get<float>() : 1.0f});
-        else
-          Fail(place, "\"scale\" must be a number or a list of 2 or 3 numbers");
-      } else {
-        Fail(place, "unknown member " + Quote(key) + " of a transform");
+      try {
+        TransformMember(key, v, t, place);
+      } catch (const SettingError& e) {
+        Fail(place, Quote(key) + ": " + e.what());
       }
+    }
+  }
+
+  // Positions and scales stay inside what the physics takes, so a typo is refused here, with its
+  // place, rather than clamped later with the object's name only.
+  void TransformMember(const std::string& key, const Json& v, Transform* t, const std::string& place) {
+    auto number = [](const Json& x, const Range& r) {
+      float f = FloatOf(x);
+      CheckRange(f, r);
+      return f;
+    };
+    const Range position = Within(-kMaxFileCoordinate, kMaxFileCoordinate);
+    const Range scale = Within(-kMaxFileScale, kMaxFileScale);
+    const Range angle = Within(-1e6, 1e6);
+    if (key == "position") {
+      if (!Numbers(v, 2, 3)) Fail(place, "\"position\" must be a list of 2 or 3 numbers");
+      t->SetLocalPoseSilently(
+          {number(v[0], position), number(v[1], position), v.size() > 2 ? number(v[2], position) : 0.0f},
+          t->localRotation());
+    } else if (key == "rotation") {
+      Quaternion q;
+      if (v.is_number())
+        q = Quaternion::Euler(0, 0, number(v, angle));
+      else if (Numbers(v, 3, 3))
+        q = Quaternion::Euler(number(v[0], angle), number(v[1], angle), number(v[2], angle));
+      else
+        Fail(place, "\"rotation\" must be degrees about z or a list of 3 angles");
+      t->SetLocalPoseSilently(t->localPosition(), q);
+    } else if (key == "scale") {
+      if (v.is_number()) {
+        float f = number(v, scale);
+        t->SetLocalScale({f, f, f});
+      } else if (Numbers(v, 2, 3)) {
+        t->SetLocalScale(
+            {number(v[0], scale), number(v[1], scale), v.size() > 2 ? number(v[2], scale) : 1.0f});
+      } else {
+        Fail(place, "\"scale\" must be a number or a list of 2 or 3 numbers");
+      }
+    } else {
+      Fail(place, "unknown member " + Quote(key) + " of a transform");
     }
   }
 

@@ -19,7 +19,8 @@ bool PropsMayMove() {
 
 void loopMovement::Declare(engine::Declaration<loopMovement>& d) {
   d.Field("movementAxis", &loopMovement::movementAxis)
-      .Field("delta", &loopMovement::delta)
+      .Field("delta", &loopMovement::delta,
+             engine::Within(-engine::kMaxFileCoordinate, engine::kMaxFileCoordinate))
       .Field("speed", &loopMovement::speed)
       .Field("startPos", &loopMovement::startPos)
       .Field("isInverse", &loopMovement::isInverse)

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/json_file.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui_system.h"
 #include "support/sample_components.h"
 
 using testing_support::ContentTest;
@@ -144,6 +146,61 @@ TEST_F(HostileFileTest, ChildrenNestAsDeepAsTheFileLimitAllowsAndNoFurther) {
   EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error;
   EXPECT_FALSE(LoadScene(scene(5000), &error));
   EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error;
+}
+
+// Values that would reach the physics as infinities, NaNs or shapes it cannot take are refused with
+// the file, the object, the component and the setting; values at the edge of a range load.
+TEST_F(HostileFileTest, NumbersOutsideTheirDeclaredRangeAreRefusedWithThePlace) {
+  engine::RegisterPhysicsComponents();
+  engine::RegisterUiComponents();
+  struct Case {
+    const char* transform;
+    const char* component;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {R"("position": [1e39, 0])", "", "\"A\" > transform: \"position\": number out of range: 1e+39"},
+      {R"("position": [100001, 0])", "", "\"position\": must be from -100000 to 100000, got 100001"},
+      {R"("position": [100000, -100000])", "", ""},
+      {R"("scale": 1e20)", "", "\"scale\": must be from -10000 to 10000, got 1e+20"},
+      {R"("scale": [1, 3.4e38])", "", "\"scale\": must be from -10000 to 10000, got 3.4e+38"},
+      {R"("rotation": 1e30)", "", "\"rotation\": must be from -1e+06 to 1e+06"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"drag": -1}})",
+       "Rigidbody2D > setting \"drag\": must be from 0 to 10000, got -1"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"angularDrag": -0.5}})",
+       "\"angularDrag\": must be from 0"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"mass": 1e39}})", "\"mass\": number out of range: 1e+39"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"mass": 0}})",
+       "\"mass\": must be above 0 and at most 1e+06"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"mass": 1e6, "drag": 0}})", ""},
+      {"", R"({"type": "CircleCollider2D", "settings": {"radius": 1e300}})",
+       "\"radius\": number out of range"},
+      {"", R"({"type": "CircleCollider2D", "settings": {"radius": 1e-300}})", "\"radius\": must be above 0"},
+      {"", R"({"type": "BoxCollider2D", "settings": {"size": [1, 1e20]}})", "\"size\": must be above 0"},
+      {"", R"({"type": "BoxCollider2D", "settings": {"size": [-1.28e38, 1]}})", "\"size\": must be above 0"},
+      {"", R"({"type": "PolygonCollider2D", "settings": {"points": [[0, 0], [1, 0], [0, 2e5]]}})",
+       "\"points\": [2]: must be from -100000 to 100000, got 200000"},
+      {"", R"({"type": "Image", "settings": {"fillAmount": 1e39}})", "\"fillAmount\": number out of range"},
+      {"", R"({"type": "Rigidbody2D", "settings": {"bodyType": 7}})", "\"bodyType\": unknown value 7"},
+      {"",
+       R"({"type": "Animation", "settings": {"clips": [{"name": "a", "position": [{"value": [0, 1e30, 0]}]}]}})",
+       "\"clips\": [0]: position[0]: value must be from -100000 to 100000, got 1e+30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.transform) + c.component);
+    std::string object = R"({"name": "A")";
+    if (*c.transform) object += std::string(R"(, "transform": {)") + c.transform + "}";
+    if (*c.component) object += std::string(R"(, "components": [)") + c.component + "]";
+    std::string error;
+    bool ok = LoadScene(R"({"objects": [)" + object + "}]}", &error);
+    if (!*c.message) {
+      EXPECT_TRUE(ok) << error;
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find("scenes/test.json: objects[0] \"A\""), std::string::npos) << error;
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

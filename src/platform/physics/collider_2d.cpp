@@ -305,7 +305,7 @@ bool Collider2D::OverlapPoint(Vector2 point) const {
 
 void CircleCollider2D::Declare(Declaration<CircleCollider2D>& d) {
   DeclareCommon(d);
-  d.Field("radius", &CircleCollider2D::radius_);
+  d.Field("radius", &CircleCollider2D::radius_, Above(0, limits::kMaxRadius));
 }
 
 void CircleCollider2D::SetRadius(float radius) {
@@ -319,7 +319,7 @@ void CircleCollider2D::BuildShapes(ShapeContext& context) const {
 
 void BoxCollider2D::Declare(Declaration<BoxCollider2D>& d) {
   DeclareCommon(d);
-  d.Field("size", &BoxCollider2D::size_);
+  d.Field("size", &BoxCollider2D::size_, Above(0, kMaxFileCoordinate));
 }
 
 void BoxCollider2D::SetSize(Vector2 size) {
@@ -337,7 +337,7 @@ void BoxCollider2D::BuildShapes(ShapeContext& context) const {
 
 void PolygonCollider2D::Declare(Declaration<PolygonCollider2D>& d) {
   DeclareCommon(d);
-  d.Field("points", &PolygonCollider2D::points_);
+  d.Field("points", &PolygonCollider2D::points_, Within(-kMaxFileCoordinate, kMaxFileCoordinate));
 }
 
 void PolygonCollider2D::SetPoints(std::span<const Vector2> points) {
@@ -351,7 +351,7 @@ void PolygonCollider2D::BuildShapes(ShapeContext& context) const {
 
 void EdgeCollider2D::Declare(Declaration<EdgeCollider2D>& d) {
   DeclareCommon(d);
-  d.Field("points", &EdgeCollider2D::points_);
+  d.Field("points", &EdgeCollider2D::points_, Within(-kMaxFileCoordinate, kMaxFileCoordinate));
 }
 
 void EdgeCollider2D::SetPoints(std::span<const Vector2> points) {

@@ -76,9 +76,9 @@ class Collider2D : public Component {
   template <class T>
   static void DeclareCommon(Declaration<T>& d) {
     d.Field("isTrigger", &Collider2D::isTrigger_)
-        .Field("offset", &Collider2D::offset_)
-        .Field("friction", &Collider2D::friction_)
-        .Field("bounciness", &Collider2D::bounciness_);
+        .Field("offset", &Collider2D::offset_, Within(-kMaxFileCoordinate, kMaxFileCoordinate))
+        .Field("friction", &Collider2D::friction_, Within(0, 1e3))
+        .Field("bounciness", &Collider2D::bounciness_, Within(0, 1e3));
   }
   // The shapes must be rebuilt (a setting of the derived class changed).
   void ShapeChanged();

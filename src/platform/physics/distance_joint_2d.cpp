@@ -7,10 +7,11 @@ namespace engine {
 
 void DistanceJoint2D::Declare(Declaration<DistanceJoint2D>& d) {
   d.Field("connectedBody", &DistanceJoint2D::connectedBody_)
-      .Field("anchor", &DistanceJoint2D::anchor_)
-      .Field("connectedAnchor", &DistanceJoint2D::connectedAnchor_)
+      .Field("anchor", &DistanceJoint2D::anchor_, Within(-kMaxFileCoordinate, kMaxFileCoordinate))
+      .Field("connectedAnchor", &DistanceJoint2D::connectedAnchor_,
+             Within(-kMaxFileCoordinate, kMaxFileCoordinate))
       .Field("autoConfigureDistance", &DistanceJoint2D::autoConfigureDistance_)
-      .Field("distance", &DistanceJoint2D::distance_)
+      .Field("distance", &DistanceJoint2D::distance_, Within(0, kMaxFileCoordinate))
       .Field("maxDistanceOnly", &DistanceJoint2D::maxDistanceOnly_)
       .Field("enableCollision", &DistanceJoint2D::enableCollision_);
 }

@@ -10,10 +10,11 @@ namespace engine {
 
 void Rigidbody2D::Declare(Declaration<Rigidbody2D>& d) {
   d.Field("bodyType", &Rigidbody2D::bodyType_)
-      .Field("mass", &Rigidbody2D::mass_)
-      .Field("gravityScale", &Rigidbody2D::gravityScale_)
-      .Field("drag", &Rigidbody2D::drag_)
-      .Field("angularDrag", &Rigidbody2D::angularDrag_)
+      .Field("mass", &Rigidbody2D::mass_, Above(0, limits::kMaxMass))
+      .Field("gravityScale", &Rigidbody2D::gravityScale_,
+             Within(-limits::kMaxGravityScale, limits::kMaxGravityScale))
+      .Field("drag", &Rigidbody2D::drag_, Within(0, limits::kMaxDamping))
+      .Field("angularDrag", &Rigidbody2D::angularDrag_, Within(0, limits::kMaxDamping))
       .Field("freezeRotation", &Rigidbody2D::freezeRotation_)
       .Field("simulated", &Rigidbody2D::simulated_)
       .Field("sleepMode", &Rigidbody2D::sleepMode_);

@@ -24,10 +24,18 @@ std::string Number(float v) {
   return out.str();
 }
 
-Vector3 LerpValue(Vector3 a, Vector3 b, float u) { return Vector3::Lerp(a, b, u); }
-ScaleValue LerpValue(ScaleValue a, ScaleValue b, float u) { return {Vector3::Lerp(a.value, b.value, u)}; }
-Color LerpValue(Color a, Color b, float u) { return Color::Lerp(a, b, u); }
-float LerpValue(float a, float b, float u) { return Mathf::Lerp(a, b, u); }
+Vector3 LerpValue(Vector3 a, Vector3 b, float u) {
+  return Vector3::Lerp(a, b, u);
+}
+ScaleValue LerpValue(ScaleValue a, ScaleValue b, float u) {
+  return {Vector3::Lerp(a.value, b.value, u)};
+}
+Color LerpValue(Color a, Color b, float u) {
+  return Color::Lerp(a, b, u);
+}
+float LerpValue(float a, float b, float u) {
+  return Mathf::Lerp(a, b, u);
+}
 
 // Past the last key the key's own value comes back unchanged, so an ended clip shows it exactly.
 template <class V>
@@ -52,7 +60,8 @@ void CheckKeys(const char* track, const std::vector<Keyframe<V>>& keys, float du
     if (!(t >= 0) || t > duration)
       throw SettingError(at + "time " + Number(t) + " is outside the clip's 0 .. " + Number(duration));
     if (i > 0 && t < keys[i - 1].time)
-      throw SettingError(at + "time " + Number(t) + " comes before the previous key's " + Number(keys[i - 1].time));
+      throw SettingError(at + "time " + Number(t) + " comes before the previous key's " +
+                         Number(keys[i - 1].time));
   }
 }
 
@@ -62,12 +71,12 @@ void CheckKeys(const char* track, const std::vector<Keyframe<V>>& keys, float du
 
 void FieldCodec<ScaleValue>::Load(ScaleValue& v, const Json& j, LoadContext& ctx) {
   if (j.is_number()) {
-    float s = j.get<float>();
+    float s = FloatOf(j);
     v.value = {s, s, s};
     return;
   }
   if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-    v.value = {j[0].get<float>(), j[1].get<float>(), 1};
+    v.value = {FloatOf(j[0]), FloatOf(j[1]), 1};
     return;
   }
   if (!j.is_array() || j.size() != 3) ThrowExpected("a scale: a number, [x, y] or [x, y, z]", j);
@@ -81,11 +90,27 @@ void FieldCodec<AnimationClip>::Load(AnimationClip& v, const Json& j, LoadContex
   CheckKeys("scale", v.scale, v.duration);
   CheckKeys("color", v.color, v.duration);
   CheckKeys("alpha", v.alpha, v.duration);
+  // Key values move objects (a UI position also places their children), so they keep to the bounds a
+  // transform in a file has.
+  auto values = [](const char* track, const auto& keys, const Range& r) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      try {
+        if constexpr (requires { keys[i].value.value; })
+          CheckRange(keys[i].value.value, r);
+        else
+          CheckRange(keys[i].value, r);
+      } catch (const SettingError& e) {
+        throw SettingError(std::string(track) + "[" + std::to_string(i) + "]: value " + e.what());
+      }
+    }
+  };
+  values("position", v.position, Within(-kMaxFileCoordinate, kMaxFileCoordinate));
+  values("scale", v.scale, Within(-kMaxFileScale, kMaxFileScale));
   for (size_t i = 0; i < v.events.size(); ++i) {
     float t = v.events[i].time;
     if (!(t >= 0) || t > v.duration)
-      throw SettingError("events[" + std::to_string(i) + "]: time " + Number(t) + " is outside the clip's 0 .. " +
-                         Number(v.duration));
+      throw SettingError("events[" + std::to_string(i) + "]: time " + Number(t) +
+                         " is outside the clip's 0 .. " + Number(v.duration));
   }
   std::stable_sort(v.events.begin(), v.events.end(),
                    [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
@@ -117,7 +142,9 @@ void Animation::OnEnable() {
   if (playOnEnable && !clips.empty()) Play();
 }
 
-void Animation::OnDisable() { Stop(); }
+void Animation::OnDisable() {
+  Stop();
+}
 
 const AnimationClip* Animation::Find(std::string_view clipName) const {
   if (clipName.empty()) return clips.empty() ? nullptr : &clips.front();
@@ -128,10 +155,12 @@ const AnimationClip* Animation::Find(std::string_view clipName) const {
 
 const AnimationClip* Animation::currentClip() const {
   return current_ >= 0 && static_cast<size_t>(current_) < clips.size() ? &clips[static_cast<size_t>(current_)]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
-void Animation::Play() { Play(clip); }
+void Animation::Play() {
+  Play(clip);
+}
 
 bool Animation::Play(std::string_view clipName) {
   const AnimationClip* c = Find(clipName);
@@ -163,7 +192,8 @@ void Animation::LateUpdate() {
     return;
   }
   float dt = 0;
-  if (Engine::Current().frameCount() != playFrame_) dt = unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+  if (Engine::Current().frameCount() != playFrame_)
+    dt = unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
   const uint64_t serial = serial_;
   const float duration = c->duration;
   float from = firedUpTo_;

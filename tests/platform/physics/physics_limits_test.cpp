@@ -258,20 +258,22 @@ TEST_F(PhysicsLimitsTest, BadGravityJointLengthAndQueriesAreRefused) {
   EXPECT_EQ(Names(OverlapCircleAll({0, 4}, 0.1f)), std::vector<std::string>{"ball"});
 }
 
-// Settings read from a scene file reach the body without passing the setters.
+// Settings read from a scene file reach the body without passing the setters. A file keeps to its
+// declared ranges (refusals are covered with the other hostile files), but the physics has limits of
+// its own inside them, such as the smallest radius and a shape scaled by its transform.
 TEST_F(PhysicsLimitsTest, SettingsFromAFileAreClampedWhenTheBodyIsMade) {
   auto file = std::filesystem::temp_directory_path() / ("goo_limits_" + std::to_string(getpid()) + ".json");
   std::ofstream(file) << R"({"objects": [
-    {"name": "ball", "transform": {"position": [0, 2]}, "components": [
-      {"type": "Rigidbody2D", "settings": {"mass": 1e30, "drag": -1, "angularDrag": -0.5}},
-      {"type": "CircleCollider2D", "settings": {"radius": 1e30, "friction": -2}}]}]})";
+    {"name": "ball", "transform": {"position": [0, 2], "scale": 10000}, "components": [
+      {"type": "Rigidbody2D", "settings": {"mass": 1e6}},
+      {"type": "CircleCollider2D", "settings": {"radius": 10000}}]},
+    {"name": "dot", "transform": {"position": [0, 5]}, "components": [
+      {"type": "CircleCollider2D", "settings": {"radius": 1e-30}}]}]})";
   std::string error;
   ASSERT_TRUE(engine_->LoadSceneFileNow(file, &error)) << error;
   std::filesystem::remove(file);
-  for (const char* line :
-       {"Rigidbody2D on 'ball': mass 1e+30", "Rigidbody2D on 'ball': drag -1",
-        "Rigidbody2D on 'ball': angularDrag -0.5", "CircleCollider2D on 'ball': friction -2",
-        "CircleCollider2D on 'ball': a circle of radius 1e+30"})
+  for (const char* line : {"CircleCollider2D on 'ball': a circle of radius 1e+08",
+                           "CircleCollider2D on 'dot': a circle of radius 1e-30"})
     EXPECT_TRUE(LogContains(line)) << line;
   GameObject* ball = engine::GameObject::Find("ball");
   ASSERT_NE(ball, nullptr);
