@@ -58,7 +58,17 @@ engine::Coroutine LoadingScreen::LoadDirectScene() {
   co_await engine::WaitForSeconds(wait);
   if (!BuildHasMenu()) co_return;
   const int stored = engine::PlayerPrefs::GetInt(keys::LoadedSceneIndex, kMenuScene);
-  engine::SceneManager::LoadScene(CheckedTarget(stored, "LoadingScreen"));
+  const int target = CheckedTarget(stored, "LoadingScreen");
+  engine::SceneManager::LoadScene(target);
+  // A load that works ends this scene, and this coroutine with it, at the end of the frame. Still
+  // running a frame later means the target's file was refused (the engine logged why): a player left
+  // on the loading screen would have no way on, so the menu is loaded instead.
+  co_await engine::NextFrame{};
+  co_await engine::NextFrame{};
+  if (target == kMenuScene) co_return;
+  engine::Log::Error("LoadingScreen: scene " + std::to_string(target) +
+                     " could not be loaded; loading the menu instead");
+  engine::SceneManager::LoadScene(kMenuScene);
 }
 
 void LoadingScreen::LoadLevel(int sceneindex) {

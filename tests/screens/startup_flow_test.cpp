@@ -182,6 +182,28 @@ TEST_F(StartupFlowTest, LoadingSceneLoadsTheStoredTargetOrTheMenu) {
   }
 }
 
+// A level whose file is refused must not leave the player on the loading screen for good.
+TEST_F(StartupFlowTest, ATargetThatCannotBeLoadedFallsBackToTheMenu) {
+  Write("scenes/level2.json", R"({"objects": [{"name": "A", "transform": {"position": [1e30, 0]}}]})");
+  SetInt(keys::LoadedSceneIndex, 3);
+  Load(kLoading);
+  EXPECT_NEAR(FramesUntilScene(kMenu, 200), 63, 3);
+  EXPECT_EQ(ActiveScene(), kMenu);
+  EXPECT_EQ(ErrorsContaining("scenes/level2.json: objects[0] \"A\" > transform"), 1);
+  EXPECT_EQ(ErrorsContaining("LoadingScreen: scene 3 could not be loaded; loading the menu instead"), 1);
+  EXPECT_EQ(GetInt(keys::LoadedSceneIndex, -99), 3) << "the key is kept";
+
+  // Without a menu to go to, the loading scene stays and says so once.
+  Write("scenes/menu.json", "{");
+  engine::Log::ClearMemory();
+  SetInt(keys::LoadedSceneIndex, kMenu);
+  Load(kLoading);
+  Frames(200, kDt);
+  EXPECT_EQ(ActiveScene(), kLoading);
+  EXPECT_EQ(ErrorsContaining("scenes/menu.json"), 1);
+  EXPECT_EQ(ErrorsContaining("could not be loaded"), 0);
+}
+
 TEST_F(StartupFlowTest, LoadingTimeThatIsNoLengthLoadsAtOnce) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()}) {
     SetInt(keys::LoadedSceneIndex, 3);
