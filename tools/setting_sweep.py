@@ -103,6 +103,11 @@ def run_one(args):
             p = subprocess.run(cmd, capture_output=True, text=True, timeout=TIMEOUT_S)
         except subprocess.TimeoutExpired:
             return (rel, path, value, "hang: no end after %d s" % TIMEOUT_S)
+        # A sanitizer build reports undefined behaviour and memory faults on stderr, whatever the exit.
+        for mark in ("runtime error:", "AddressSanitizer", "LeakSanitizer"):
+            if mark in p.stderr:
+                at = p.stderr.index(mark)
+                return (rel, path, value, "sanitizer: " + p.stderr[max(0, at - 200):at + 300].strip())
         if p.returncode < 0 or p.returncode > 1:
             return (rel, path, value, "exit %d: %s" % (p.returncode, p.stderr.strip()[-300:]))
         if os.environ.get("SWEEP_VERBOSE"):

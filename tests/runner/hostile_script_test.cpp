@@ -38,13 +38,15 @@ TEST_F(HostileScriptTest, FaultsOfTheFileItselfAreRefusedWithThePlace) {
   const Case cases[] = {
       {R"([{"pointer_move": [1e39, 0]}, {"pointer_move": [1e400, 0]}])",
        "line 1, column 49: the number 1e400 is too large"},
+      // A float cannot hold it; converting it would be undefined, so it never reaches the pointer.
+      {R"([{"pointer_move": [1e39, 0]}])", "step 0 (pointer_move): the point is out of range: [1e+39,0]"},
       {std::string(65, '[') + std::string(65, ']'), "line 1, column 65: nested deeper than 64"},
       // One megabyte is room for tens of thousands of steps; more is a mistake.
       {"[" + std::string(1 << 20, ' ') + "]", "is larger than the 1048576 bytes"},
   };
   for (const auto& c : cases) {
     std::string error = Load(c.text);
-    EXPECT_NE(error.find("script " + (dir_ / "s.json").string() + ": "), std::string::npos) << error;
+    EXPECT_NE(error.find((dir_ / "s.json").string() + ": "), std::string::npos) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }
