@@ -21,8 +21,13 @@ class AudioClip {
  public:
   AudioClip(std::string name, int frequency, int channels, std::vector<int16_t> samples);
 
+  // A sound file is read whole before it is decoded, and decoding may take a few times its size, so a
+  // stray huge file must be refused rather than read. Sounds are clicks and short loops.
+  static constexpr size_t kMaxFileBytes = 16u << 20;
+
   // sounds/<name>.wav of the running project's content folder, read once per process. A clip that
-  // cannot be read gives null and one error line naming the file, however often it is asked for.
+  // cannot be read (missing, not a regular file, over kMaxFileBytes, not a WAV) gives null and one
+  // error line naming the file, however often it is asked for.
   static std::shared_ptr<const AudioClip> Load(std::string_view name);
   // Forgets every clip read so far (and every refusal), for tests that rewrite files.
   static void ClearCache();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/audio/audio.h"
 #include "platform/audio/resample.h"
 #include "support/engine_fixture.h"
@@ -171,6 +173,39 @@ TEST_F(AudioTest, MissingClipIsReportedOnceAndPlaysNothing) {
   s->PlayOneShot("../project");
   EXPECT_EQ(ErrorLinesWith("not a clip name"), 1);
   EXPECT_EQ(audio_->playingVoiceCount(), 0u);
+}
+
+TEST_F(AudioTest, FileThatIsNotAReadableSoundIsRefusedWithoutReadingIt) {
+  const fs::path sounds = content_ / "sounds";
+  // A well-formed silent WAV of exactly `bytes`; sparse, so the test writes next to nothing.
+  auto silence = [&](size_t bytes) {
+    constexpr size_t kHeaderBytes = 44;
+    {
+      std::ofstream out(sounds / "huge.wav", std::ios::binary | std::ios::trunc);
+      testing_support::PutWavHeader(out, 44100, 1, 8, static_cast<uint32_t>(bytes - kHeaderBytes));
+    }
+    fs::resize_file(sounds / "huge.wav", bytes);
+  };
+  silence(AudioClip::kMaxFileBytes + 1);
+  fs::create_directories(sounds / "folder.wav");
+  // Opening a pipe for reading would wait for a writer if it were not refused first.
+  ASSERT_EQ(::mkfifo((sounds / "pipe.wav").c_str(), 0600), 0);
+  std::ofstream(sounds / "garbage.wav") << "not a sound at all";
+  for (const char* name : {"huge", "folder", "pipe", "garbage"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(AudioClip::Load(name), nullptr);
+    EXPECT_EQ(AudioClip::Load(name), nullptr);
+    EXPECT_EQ(ErrorLinesWith("sounds/" + std::string(name) + ".wav"), 1);
+  }
+  EXPECT_EQ(ErrorLinesWith("larger than the " + std::to_string(AudioClip::kMaxFileBytes) + " bytes"), 1);
+
+  // At the cap is still read, and the game's other sounds play on.
+  silence(AudioClip::kMaxFileBytes);
+  AudioClip::ClearCache();
+  EXPECT_NE(AudioClip::Load("huge"), nullptr);
+  AudioSource* s = MakeSource("half");
+  s->Play();
+  EXPECT_TRUE(s->isPlaying());
 }
 
 TEST_F(AudioTest, ClipAtPointPlaysWithoutASource) {
