@@ -37,7 +37,9 @@ class AudioClip {
   int channels() const { return channels_; }
   size_t frames() const { return channels_ > 0 ? samples_.size() / static_cast<size_t>(channels_) : 0; }
   // Seconds at pitch 1.
-  float length() const { return frequency_ > 0 ? static_cast<float>(frames()) / static_cast<float>(frequency_) : 0; }
+  float length() const {
+    return frequency_ > 0 ? static_cast<float>(frames()) / static_cast<float>(frequency_) : 0;
+  }
   std::span<const int16_t> samples() const { return samples_; }
 
  private:
@@ -54,8 +56,8 @@ struct VoiceSettings {
   float volume = 1;
   float pitch = 1;  // 0.5 plays an octave lower and twice as long
   bool loop = false;
-  float pan = 0;    // -1 left .. 1 right
-  ObjectId owner;   // the source that started it; null for a one-off at a point
+  float pan = 0;   // -1 left .. 1 right
+  ObjectId owner;  // the source that started it; null for a one-off at a point
 };
 
 // The mixer. With a device it plays through SDL_mixer (44100 Hz stereo); silent, it keeps the same

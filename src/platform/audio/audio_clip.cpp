@@ -93,6 +93,8 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
   return clip;
 }
 
-void AudioClip::ClearCache() { Cache().clear(); }
+void AudioClip::ClearCache() {
+  Cache().clear();
+}
 
 }  // namespace engine

@@ -1,4 +1,7 @@
+#include "platform/audio/audio.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
-#include "platform/audio/audio.h"
 #include "platform/audio/resample.h"
 #include "support/engine_fixture.h"
 #include "support/wav_file.h"
@@ -39,7 +39,8 @@ void WriteWav(const fs::path& file, double seconds, int rate, int channels, int 
       if (bits == 8)
         out.put(static_cast<char>(static_cast<uint8_t>(std::lround(128 + v * 127))));
       else
-        PutLe(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767)))), 2);
+        PutLe(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767)))),
+              2);
     }
   }
 }
