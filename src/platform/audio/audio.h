@@ -21,8 +21,13 @@ class AudioClip {
  public:
   AudioClip(std::string name, int frequency, int channels, std::vector<int16_t> samples);
 
+  // A sound file is read whole before it is decoded, and decoding may take a few times its size, so a
+  // stray huge file must be refused rather than read. Sounds are clicks and short loops.
+  static constexpr size_t kMaxFileBytes = 16u << 20;
+
   // sounds/<name>.wav of the running project's content folder, read once per process. A clip that
-  // cannot be read gives null and one error line naming the file, however often it is asked for.
+  // cannot be read (missing, not a regular file, over kMaxFileBytes, not a WAV) gives null and one
+  // error line naming the file, however often it is asked for.
   static std::shared_ptr<const AudioClip> Load(std::string_view name);
   // Forgets every clip read so far (and every refusal), for tests that rewrite files.
   static void ClearCache();
@@ -32,7 +37,9 @@ class AudioClip {
   int channels() const { return channels_; }
   size_t frames() const { return channels_ > 0 ? samples_.size() / static_cast<size_t>(channels_) : 0; }
   // Seconds at pitch 1.
-  float length() const { return frequency_ > 0 ? static_cast<float>(frames()) / static_cast<float>(frequency_) : 0; }
+  float length() const {
+    return frequency_ > 0 ? static_cast<float>(frames()) / static_cast<float>(frequency_) : 0;
+  }
   std::span<const int16_t> samples() const { return samples_; }
 
  private:
@@ -49,8 +56,8 @@ struct VoiceSettings {
   float volume = 1;
   float pitch = 1;  // 0.5 plays an octave lower and twice as long
   bool loop = false;
-  float pan = 0;    // -1 left .. 1 right
-  ObjectId owner;   // the source that started it; null for a one-off at a point
+  float pan = 0;   // -1 left .. 1 right
+  ObjectId owner;  // the source that started it; null for a one-off at a point
 };
 
 // The mixer. With a device it plays through SDL_mixer (44100 Hz stereo); silent, it keeps the same

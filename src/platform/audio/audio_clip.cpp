@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
+#include "platform/json_file.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -26,10 +27,18 @@ bool IsClipName(std::string_view name) {
 // SDL decodes every WAV flavour it knows (8-bit, float, ADPCM, ...); we keep 16-bit at the file's
 // rate so the clip's length is exactly the file's, and leave rate changes to the mixer side.
 AudioClipPtr Decode(const std::filesystem::path& file, const std::string& display, const std::string& name) {
+  // Read once, checked, and decoded from those bytes, so a pipe or a huge file never reaches SDL.
+  std::string fileBytes;
+  std::string error;
+  if (!ReadRegularFile(file, AudioClip::kMaxFileBytes, fileBytes, error)) {
+    Log::Error("Audio: " + display + " " + error + "; the game goes on without this sound");
+    return nullptr;
+  }
   SDL_AudioSpec wav{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.string().c_str(), &wav, &buffer, &length)) {
+  SDL_RWops* rw = SDL_RWFromConstMem(fileBytes.data(), static_cast<int>(fileBytes.size()));
+  if (rw == nullptr || !SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length)) {
     Log::Error("Audio: cannot read " + display + ": " + SDL_GetError());
     return nullptr;
   }
@@ -84,6 +93,8 @@ AudioClipPtr AudioClip::Load(std::string_view name) {
   return clip;
 }
 
-void AudioClip::ClearCache() { Cache().clear(); }
+void AudioClip::ClearCache() {
+  Cache().clear();
+}
 
 }  // namespace engine

@@ -33,6 +33,10 @@ void Record(nlohmann::json event) {
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
   state.file.Write(line);
+  // A long session must not grow without end. Trimmed a block at a time, so the copy is paid once per
+  // thousand events, not on every one.
+  if (state.events.size() >= Analytics::kMemoryEvents + Analytics::kMemoryEvents / 4)
+    state.events.erase(state.events.begin(), state.events.end() - (Analytics::kMemoryEvents - 1));
   state.events.push_back(std::move(event));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,11 @@ class Analytics {
   // file past `maxBytes` first moves it to "<file>.1" (one old file is kept).
   static void Configure(const std::filesystem::path& file, uint64_t maxBytes = 4u << 20);
 
+  // The memory keeps the last this many events at least (and a quarter more at most): the file has
+  // every event, the memory is only for dumps of the recent past.
+  static constexpr size_t kMemoryEvents = 4000;
+
+  // The live buffer: read it from the main thread only.
   static const std::vector<nlohmann::json>& Events();
   static void ClearMemory();
 

@@ -1,4 +1,7 @@
+#include "platform/audio/audio.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio.h"
 #include "platform/audio/resample.h"
 #include "support/engine_fixture.h"
 #include "support/wav_file.h"
@@ -37,7 +39,8 @@ void WriteWav(const fs::path& file, double seconds, int rate, int channels, int 
       if (bits == 8)
         out.put(static_cast<char>(static_cast<uint8_t>(std::lround(128 + v * 127))));
       else
-        PutLe(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767)))), 2);
+        PutLe(out, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767)))),
+              2);
     }
   }
 }
@@ -171,6 +174,39 @@ TEST_F(AudioTest, MissingClipIsReportedOnceAndPlaysNothing) {
   s->PlayOneShot("../project");
   EXPECT_EQ(ErrorLinesWith("not a clip name"), 1);
   EXPECT_EQ(audio_->playingVoiceCount(), 0u);
+}
+
+TEST_F(AudioTest, FileThatIsNotAReadableSoundIsRefusedWithoutReadingIt) {
+  const fs::path sounds = content_ / "sounds";
+  // A well-formed silent WAV of exactly `bytes`; sparse, so the test writes next to nothing.
+  auto silence = [&](size_t bytes) {
+    constexpr size_t kHeaderBytes = 44;
+    {
+      std::ofstream out(sounds / "huge.wav", std::ios::binary | std::ios::trunc);
+      testing_support::PutWavHeader(out, 44100, 1, 8, static_cast<uint32_t>(bytes - kHeaderBytes));
+    }
+    fs::resize_file(sounds / "huge.wav", bytes);
+  };
+  silence(AudioClip::kMaxFileBytes + 1);
+  fs::create_directories(sounds / "folder.wav");
+  // Opening a pipe for reading would wait for a writer if it were not refused first.
+  ASSERT_EQ(::mkfifo((sounds / "pipe.wav").c_str(), 0600), 0);
+  std::ofstream(sounds / "garbage.wav") << "not a sound at all";
+  for (const char* name : {"huge", "folder", "pipe", "garbage"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(AudioClip::Load(name), nullptr);
+    EXPECT_EQ(AudioClip::Load(name), nullptr);
+    EXPECT_EQ(ErrorLinesWith("sounds/" + std::string(name) + ".wav"), 1);
+  }
+  EXPECT_EQ(ErrorLinesWith("larger than the " + std::to_string(AudioClip::kMaxFileBytes) + " bytes"), 1);
+
+  // At the cap is still read, and the game's other sounds play on.
+  silence(AudioClip::kMaxFileBytes);
+  AudioClip::ClearCache();
+  EXPECT_NE(AudioClip::Load("huge"), nullptr);
+  AudioSource* s = MakeSource("half");
+  s->Play();
+  EXPECT_TRUE(s->isPlaying());
 }
 
 TEST_F(AudioTest, ClipAtPointPlaysWithoutASource) {

@@ -141,6 +141,19 @@ TEST_F(AnalyticsTest, MemoryOnlyWithoutAFileOrWhenItCannotOpen) {
   EXPECT_TRUE(Analytics::Events().empty());
 }
 
+TEST_F(AnalyticsTest, MemoryKeepsTheRecentEventsWhileTheFileKeepsAll) {
+  Analytics::Configure(file);
+  const size_t total = Analytics::kMemoryEvents * 3;
+  for (size_t i = 0; i < total; ++i) EventLogger::LogEvent("e", "i", std::to_string(i));
+  const auto& events = Analytics::Events();
+  EXPECT_GE(events.size(), Analytics::kMemoryEvents);
+  EXPECT_LE(events.size(), Analytics::kMemoryEvents + Analytics::kMemoryEvents / 4);
+  EXPECT_EQ(events.back()["value"], std::to_string(total - 1));
+  // Still in order with nothing missing in what is kept.
+  EXPECT_EQ(events.front()["value"], std::to_string(total - events.size()));
+  EXPECT_EQ(FileLines().size(), total);
+}
+
 TEST_F(AnalyticsTest, InvalidUtf8IsWrittenRatherThanThrown) {
   Analytics::Configure(file);
   EXPECT_NO_THROW(EventLogger::LogEvent("name", "player", "bad \xff byte"));

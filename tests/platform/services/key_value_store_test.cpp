@@ -1,6 +1,7 @@
 #include "platform/services/key_value_store.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +27,14 @@
 #include "support/writer_process.h"
 
 namespace engine {
+
+// Readable failure messages for entry lists.
+void PrintTo(const KeyValueStore::Entry& entry, std::ostream* out) {
+  *out << "{" << testing::PrintToString(entry.key) << ", type " << static_cast<int>(entry.type) << ", "
+       << entry.intValue << ", " << entry.floatValue << ", " << testing::PrintToString(entry.stringValue)
+       << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,6 +121,42 @@ class KeyValueStoreTest : public testing::Test {
     }
     std::sort(found.begin(), found.end());
     return found;
+  }
+
+  // Runs body where permission bits are obeyed. Root ignores them (tests may run as root in CI), so
+  // there body runs in a child process that has become an ordinary user; its failures are printed as
+  // they happen and fail this test through its exit status.
+  template <typename Body>
+  void WithPermissionsObeyed(Body body) {
+    if (geteuid() != 0) {
+      body();
+      return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+      body();
+      std::fflush(stdout);
+      _exit(HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "running as root and cannot drop it";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the run as an ordinary user failed (status " << status << "); see above";
+  }
+
+  // Names and contents of everything in a folder.
+  static std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::directory_iterator(folder)) {
+      files[item.path().filename().string()] = ReadBytes(item.path());
+    }
+    return files;
   }
 
   fs::path dir;
@@ -304,13 +351,6 @@ const DamageCase kDamageCases[] = {
        ASSERT_EQ(raw.Exec("CREATE TABLE players(name TEXT); INSERT INTO players VALUES('ann')"), SQLITE_OK);
      },
      true},
-    {"store of a later layout",
-     [](const fs::path& f) {
-       MakeStoreFile(f, 1);
-       RawDb raw(f);
-       ASSERT_EQ(raw.Exec("PRAGMA user_version=2"), SQLITE_OK);
-     },
-     true},
     {"empty file", [](const fs::path& f) { WriteBytes(f, ""); }, false},
 };
 
@@ -425,23 +465,231 @@ TEST_F(KeyValueStoreTest, FileLockedByAnotherProgramIsNotTreatedAsDamage) {
   ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
 }
 
-TEST_F(KeyValueStoreTest, WriteBlockedByAnotherWriterFailsAndIsReported) {
+// Reads the stored int of key straight from the file, as another program would see it.
+std::string FileValue(RawDb& raw, const std::string& key) {
+  return raw.FirstText("SELECT value FROM entries WHERE key = CAST('" + key + "' AS BLOB)");
+}
+
+TEST_F(KeyValueStoreTest, WriteBlockedByAnotherWriterIsKeptInMemoryAndWrittenOnceFree) {
   const fs::path file = dir / "store.db";
   const auto store = KeyValueStore::Open(file);
   ASSERT_TRUE(store->SetInt("timeInSec ", 1));
+  ASSERT_TRUE(store->SetInt("other", 1));
   RawDb other(file);
-  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
 
   EXPECT_FALSE(store->SetInt("timeInSec ", 2));
-  // Reading goes on while the other writer holds the file.
-  EXPECT_EQ(store->GetInt("timeInSec ", 0), 1);
   const std::vector<std::string> errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("\"timeInSec \""), std::string::npos) << errors[0];
+  EXPECT_THAT(errors[0], testing::HasSubstr("\"timeInSec \""));
+  EXPECT_THAT(errors[0], testing::HasSubstr("kept in memory"));
+  EXPECT_THAT(errors[0], testing::HasSubstr("will retry"));
+  // A second blocked write joins the first; reads see both over the file's values.
+  EXPECT_FALSE(store->SetString("name", "ann"));
+  EXPECT_EQ(store->GetInt("timeInSec ", 0), 2);
+  EXPECT_EQ(store->GetString("name", ""), "ann");
+  using Entry = KeyValueStore::Entry;
+  const std::vector<Entry> expected = {{"name", Type::String, 0, 0.0, "ann"},
+                                       {"other", Type::Int, 1, 0.0, ""},
+                                       {"timeInSec ", Type::Int, 2, 0.0, ""}};
+  EXPECT_EQ(store->All(), expected);
+  EXPECT_EQ(FileValue(other, "timeInSec "), "1");
 
   ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
-  EXPECT_TRUE(store->SetInt("timeInSec ", 3));
-  EXPECT_EQ(store->GetInt("timeInSec ", 0), 3);
+  logs.clear();
+  EXPECT_TRUE(store->SetInt("later", 3));
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_THAT(logs[0].text, testing::HasSubstr("wrote the 3 change(s) kept in memory"));
+  EXPECT_EQ(FileValue(other, "timeInSec "), "2");
+  EXPECT_EQ(FileValue(other, "later"), "3");
+  EXPECT_EQ(FileValue(other, "name"), "ann");
+}
+
+TEST_F(KeyValueStoreTest, ChangesKeptInMemoryAreWrittenByFlushOrOnClose) {
+  const fs::path file = dir / "store.db";
+  using Entry = KeyValueStore::Entry;
+  {
+    const auto store = KeyValueStore::Open(file);
+    ASSERT_TRUE(store->SetInt("a", 1));
+    ASSERT_TRUE(store->SetInt("b", 1));
+    RawDb other(file);
+    ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    store->DeleteAll();
+    EXPECT_FALSE(store->HasKey("a"));
+    EXPECT_FALSE(store->SetInt("c", 3));
+    EXPECT_EQ(store->All(), (std::vector<Entry>{{"c", Type::Int, 3, 0.0, ""}}));
+    EXPECT_FALSE(store->Flush());  // still held
+    EXPECT_EQ(FileValue(other, "a"), "1");
+
+    ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_TRUE(store->Flush());
+    EXPECT_EQ(FileValue(other, "a"), "");
+    EXPECT_EQ(FileValue(other, "c"), "3");
+
+    // Blocked again and freed before the store closes: closing writes it.
+    ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_FALSE(store->SetInt("d", 4));
+    ASSERT_EQ(other.Exec("ROLLBACK"), SQLITE_OK);
+    logs.clear();
+  }
+  EXPECT_TRUE(Errors().empty());
+
+  {
+    RawDb other(file);  // declared first so it still holds the file when the store closes
+    const auto store = KeyValueStore::Open(file);
+    EXPECT_EQ(store->All(), (std::vector<Entry>{{"c", Type::Int, 3, 0.0, ""}, {"d", Type::Int, 4, 0.0, ""}}));
+    ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    EXPECT_FALSE(store->SetInt("e", 5));
+    logs.clear();
+  }
+  // The loss is reported, not hidden.
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], testing::HasSubstr("they are lost"));
+  EXPECT_FALSE(KeyValueStore::Open(file)->HasKey("e"));
+}
+
+struct ReadOnlyCase {
+  const char* name;
+  fs::perms folder;
+  fs::perms file;
+};
+
+TEST_F(KeyValueStoreTest, ReadOnlyFileGivesItsValuesAndKeepsTheSessionsChangesInMemory) {
+  using Entry = KeyValueStore::Entry;
+  const fs::perms kWritableFolder = fs::perms::all;  // for the ordinary user the test may run as
+  const fs::perms kReadOnlyFolder = static_cast<fs::perms>(0555);
+  const ReadOnlyCase cases[] = {
+      {"read-only file", kWritableFolder, static_cast<fs::perms>(0444)},
+      {"read-only folder", kReadOnlyFolder, static_cast<fs::perms>(0666)},
+      {"read-only file in a read-only folder", kReadOnlyFolder, static_cast<fs::perms>(0444)},
+  };
+  for (const ReadOnlyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / std::to_string(&c - cases);
+    const fs::path file = folder / "prefs.sqlite";
+    {
+      const auto store = KeyValueStore::Open(file);
+      ASSERT_TRUE(store->SetString("progress", "level 7"));
+      ASSERT_TRUE(store->SetInt("coins", 120));
+    }
+    const auto before = Snapshot(folder);
+    fs::permissions(file, c.file);
+    fs::permissions(folder, c.folder);
+    logs.clear();
+
+    WithPermissionsObeyed([&] {
+      {
+        const auto store = KeyValueStore::Open(file);
+        EXPECT_FALSE(store->IsPersistent());
+        EXPECT_EQ(store->GetString("progress", ""), "level 7");
+        EXPECT_EQ(store->GetInt("coins", 0), 120);
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], testing::HasSubstr(file.string()));
+        EXPECT_THAT(errors[0], testing::HasSubstr("read-only"));
+        EXPECT_THAT(errors[0], testing::HasSubstr("kept in memory"));
+
+        EXPECT_TRUE(store->SetInt("coins", 80));
+        EXPECT_TRUE(store->SetString("bought", "hat"));
+        EXPECT_EQ(store->GetInt("coins", 0), 80);
+        EXPECT_EQ(store->All(), (std::vector<Entry>{{"bought", Type::String, 0, 0.0, "hat"},
+                                                    {"coins", Type::Int, 80, 0.0, ""},
+                                                    {"progress", Type::String, 0, 0.0, "level 7"}}));
+        store->DeleteAll();
+        EXPECT_FALSE(store->HasKey("progress"));
+        EXPECT_TRUE(store->SetInt("after", 1));
+        EXPECT_EQ(store->All(), (std::vector<Entry>{{"after", Type::Int, 1, 0.0, ""}}));
+        EXPECT_FALSE(store->Flush());
+        EXPECT_EQ(Errors().size(), 1u);  // said once, not on every write
+      }
+      // Nothing of the session reached the file.
+      const auto again = KeyValueStore::Open(file);
+      EXPECT_EQ(again->GetInt("coins", 0), 120);
+      EXPECT_FALSE(again->HasKey("after"));
+    });
+
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(Snapshot(folder) == before) << "the folder's files changed";
+  }
+}
+
+struct NewerCase {
+  const char* name;
+  int version;
+  // Turns a store into one of a later layout; may leave a log of writes beside it.
+  void (*make)(const fs::path& file, int version);
+};
+
+const NewerCase kNewerCases[] = {
+    {"same table", 2,
+     [](const fs::path& f, int version) {
+       MakeStoreFile(f, 3);
+       RawDb raw(f);
+       ASSERT_EQ(raw.Exec("PRAGMA user_version=" + std::to_string(version)), SQLITE_OK);
+     }},
+    {"other tables and columns", 9,
+     [](const fs::path& f, int version) {
+       MakeStoreFile(f, 3);
+       RawDb raw(f);
+       ASSERT_EQ(raw.Exec("ALTER TABLE entries ADD COLUMN stamp INTEGER; CREATE TABLE slots(id INTEGER);"
+                          "PRAGMA user_version=" +
+                          std::to_string(version)),
+                 SQLITE_OK);
+     }},
+    {"later writes still in its log", 2,
+     [](const fs::path& f, int version) {
+       // Copied while the newer game still has it open, as a crash would leave it.
+       const fs::path source = fs::path(f) += ".source";
+       MakeStoreFile(source, 3);
+       RawDb live(source);
+       ASSERT_EQ(live.Exec("PRAGMA wal_autocheckpoint=0; PRAGMA user_version=" + std::to_string(version) +
+                           "; INSERT OR REPLACE INTO entries VALUES (CAST('key0' AS BLOB), 2, 'newer')"),
+                 SQLITE_OK);
+       fs::copy_file(source, f);
+       fs::copy_file(fs::path(source) += "-wal", fs::path(f) += "-wal");
+     }},
+};
+
+TEST_F(KeyValueStoreTest, NewerLayoutIsLeftUntouchedAndTheSessionRunsInMemory) {
+  for (const NewerCase& c : kNewerCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / std::to_string(&c - kNewerCases);
+    const fs::path file = folder / "prefs.sqlite";
+    fs::create_directories(folder);
+    c.make(file, c.version);
+    if (HasFatalFailure()) return;
+    std::map<std::string, std::string> before;  // suffix, bytes
+    for (const char* suffix : {"", "-wal"}) {
+      if (fs::exists(fs::path(file) += suffix)) before[suffix] = ReadBytes(fs::path(file) += suffix);
+    }
+
+    for (int run = 0; run < 2; ++run) {
+      logs.clear();
+      const auto store = KeyValueStore::Open(file);
+      EXPECT_FALSE(store->IsPersistent());
+      EXPECT_TRUE(store->All().empty());
+      EXPECT_TRUE(store->SetInt("key0", 1));
+      EXPECT_EQ(store->GetInt("key0", 0), 1);
+      const std::vector<std::string> errors = Errors();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_THAT(errors[0], testing::HasSubstr(file.string()));
+      EXPECT_THAT(errors[0], testing::HasSubstr("newer version"));
+      EXPECT_THAT(errors[0], testing::HasSubstr("layout " + std::to_string(c.version)));
+      EXPECT_THAT(errors[0], testing::HasSubstr("knows layout 1"));
+    }
+
+    for (const auto& [suffix, bytes] : before) {
+      EXPECT_TRUE(ReadBytes(fs::path(file) += suffix) == bytes) << "file" << suffix << " changed";
+    }
+    EXPECT_TRUE(AsideFiles(file).empty());
+    // Beyond its bytes: the newer version still reads its own values there.
+    RawDb raw(file);
+    EXPECT_EQ(raw.FirstText("PRAGMA user_version"), std::to_string(c.version));
+    EXPECT_EQ(raw.FirstText("SELECT count(*) FROM entries"), "3");
+  }
 }
 
 TEST_F(KeyValueStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
