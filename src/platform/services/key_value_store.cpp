@@ -190,11 +190,16 @@ Check Configure(sqlite3* db, const std::string& where, bool inMemory, bool needs
     int rc = Query(db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* s) { mode = ColumnText(s, 0); });
     if (rc != SQLITE_OK) return FailureOf(db, rc);
     if (mode != "wal") {
-      // The rollback journal with synchronous=FULL is just as durable, only slower per write.
+      // The rollback journal with synchronous=FULL is as safe for a killed process, only slower.
       Log(false, "Store: " + where + " cannot use a write-ahead log (journal mode is " + mode + ")");
     }
-    // FULL makes each commit survive power loss too, not only a killed process.
-    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // With the write-ahead log, NORMAL commits by a write to the log without waiting for the disk:
+    // a killed or crashed process loses nothing that was acknowledged (the system keeps the written
+    // pages), and a write costs the game's thread tens of microseconds instead of an fsync. Only a
+    // power cut or a system crash may lose the commits since the last checkpoint; the file stays
+    // whole. Without the log (rare file systems) FULL keeps the rollback journal as safe.
+    rc = sqlite3_exec(db, mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr,
+                      nullptr, nullptr);
     if (rc != SQLITE_OK) return FailureOf(db, rc);
   }
   if (needsSchema) {
