@@ -104,22 +104,36 @@ SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& err
     error = file.string() + ": " + error;
     return nullptr;
   }
+  return DecodePictureRgba(bytes, file.string(), error);
+}
+
+SDL_Surface* DecodePictureRgba(std::string_view bytes, const std::string& name, std::string& error) {
   const char* kind = nullptr;
   int w = 0, h = 0;
+  if (bytes.size() > kMaxPictureBytes) {
+    error = name + ": larger than the " + std::to_string(kMaxPictureBytes) + " bytes a picture may have";
+    return nullptr;
+  }
   if (!PictureSize(bytes, kind, w, h, error)) {
-    error = file.string() + ": " + error;
+    error = name + ": " + error;
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, kind) : nullptr;
+  // The checked format's own decoder: the typed loader would still guess the format from the
+  // content, so a JPEG start with "<svg" later on was drawn as a vector picture of any size.
+  SDL_Surface* loaded = nullptr;
+  if (rw) {
+    loaded = std::string_view(kind) == "PNG" ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
+  }
   if (!loaded) {
-    error = "cannot read " + file.string() + ": " + IMG_GetError();
+    error = "cannot read " + name + ": " + IMG_GetError();
     return nullptr;
   }
   // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
-  if (!rgba) error = "cannot convert " + file.string() + ": " + SDL_GetError();
+  if (!rgba) error = "cannot convert " + name + ": " + SDL_GetError();
   return rgba;
 }
 

@@ -87,4 +87,18 @@ TEST_F(PictureFileTest, AHugePictureIsRefusedBeforeDecodingWithALineNamingTheFil
   EXPECT_NE(error.find("20000x20000"), std::string::npos) << error;
 }
 
+// What passed the check as a JPEG is decoded as one or not at all, never as another format that
+// SDL_image recognises further on: a vector picture has no size limit of its own.
+TEST_F(PictureFileTest, APictureIsDecodedOnlyAsTheFormatItWasCheckedAs) {
+  // A marker without a length (the size check steps over it, SDL_image's JPEG test does not), a
+  // 257x257 frame, and no zero byte before the "<svg" that SDL_image looks for as text.
+  Write("art/not_jpeg.jpg", std::string("\xFF\xD8\xFF\x01\xFF\xC0\x11\x11\x08\x01\x01\x01\x01\x03") +
+                                "<svg width='6000' height='6000'><rect width='10' height='10'/></svg>");
+  engine::RgbaImage image;
+  std::string error;
+  EXPECT_FALSE(engine::ReadPng(root_ / "art/not_jpeg.jpg", image, error))
+      << "decoded as " << image.width << "x" << image.height;
+  EXPECT_NE(error.find("art/not_jpeg.jpg"), std::string::npos) << error;
+}
+
 }  // namespace
