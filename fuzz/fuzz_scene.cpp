@@ -1,6 +1,6 @@
 // The scene and template loader on arbitrary file content, with the game's component types
-// registered as the game registers them. Each input is read once as a scene file and once as a
-// template, on a fresh headless engine whose content folder holds the shipped templates, art and
+// registered as the game registers them. Each input is read as a scene file or as a template, on
+// a fresh headless engine whose content folder holds the shipped templates, art and
 // sounds (linked, never written) beside the input.
 
 #include <cstdint>
@@ -57,19 +57,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes = fuzz_support::Bytes(data, size);
-  fuzz_support::WriteFile(sceneFile, bytes);
-  fuzz_support::WriteFile(templateFile, bytes);
+  // Read as a scene when it names "objects", else as a template: parsing dominates the time, and
+  // each input is then parsed once.
+  const bool asScene = bytes.find("\"objects\"") != std::string_view::npos;
+  fuzz_support::WriteFile(asScene ? sceneFile : templateFile, bytes);
   {
     // A fresh engine each time: templates the input names are cached by the engine.
     engine::Engine engine(*project);
     engine::SceneLoader loader(engine);
     std::string error;
-    std::vector<std::unique_ptr<engine::GameObject>> roots;
-    if (!loader.LoadScene(sceneFile, roots, error) && error.empty()) std::abort();
-    roots.clear();
-    std::unique_ptr<engine::GameObject> root;
-    error.clear();
-    if (!loader.LoadTemplate(kTemplateName, root, error) && error.empty()) std::abort();
+    bool loaded;
+    if (asScene) {
+      std::vector<std::unique_ptr<engine::GameObject>> roots;
+      loaded = loader.LoadScene(sceneFile, roots, error);
+    } else {
+      std::unique_ptr<engine::GameObject> root;
+      loaded = loader.LoadTemplate(kTemplateName, root, error);
+    }
+    if (!loaded && error.empty()) std::abort();
   }
   engine::Log::ClearMemory();
   return 0;

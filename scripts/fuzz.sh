@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang++ with AddressSanitizer and UBSan) and runs
 # each on a scratch copy of its seeds from the shipped content and the play scripts.
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]      (default 60 s, every target)
-# Environment: FUZZ_RUNS=N stops a target after N inputs (whichever comes first with the time);
-# FUZZ_PARALLEL=1 runs the targets at the same time instead of one after the other.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET[:PROCESSES]...]   (default 60 s, every target)
+# A target given as fuzz_scene:8 runs as 8 processes on one shared corpus.
+# Environment: FUZZ_RUNS=N stops a target after N inputs in all (whichever comes first with the
+# time); FUZZ_PARALLEL=1 runs the targets at the same time instead of one after the other.
 # Fails on any crash, sanitizer report, timeout (1 s an input) or out-of-memory (256 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,15 +16,22 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 shift $(( $# > 0 ? 1 : 0 ))
-targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
-for t in "${targets[@]}"; do
-  if [[ ! " ${all_targets[*]} " =~ " $t " ]]; then
-    echo "[fuzz] unknown target '$t' (targets: ${all_targets[*]})" >&2
+targets=()
+declare -A processes=()
+[ $# -gt 0 ] || set -- "${all_targets[@]}"
+for spec in "$@"; do
+  t="${spec%%:*}"
+  n=1
+  [ "$t" != "$spec" ] && n="${spec#*:}"
+  if [[ ! " ${all_targets[*]} " =~ " $t " ]] || ! [[ "$n" =~ ^[1-9][0-9]*$ ]]; then
+    echo "[fuzz] unknown target '$spec' (targets: ${all_targets[*]}, each optionally :PROCESSES)" >&2
     exit 2
   fi
+  targets+=("$t")
+  processes[$t]=$n
 done
 
+./scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 mem_jobs=$(awk '/MemAvailable/ {print int($2 / 2097152)}' /proc/meminfo 2>/dev/null || echo "$jobs")
 [ "${mem_jobs:-0}" -ge 1 ] || mem_jobs=1
@@ -54,7 +62,7 @@ dict_of() {
 # One target: a fresh scratch corpus from the seeds (the shipped files are never written), then
 # the run. Writes its summary line to $work/<target>.summary and its exit code to $work/<target>.rc.
 run_target() {
-  local t="$1" corpus="$work/$1/corpus" artifacts="$work/$1/artifacts/" log="$work/$1/fuzz.log"
+  local t="$1" n="${processes[$1]}" corpus="$work/$1/corpus" artifacts="$work/$1/artifacts/"
   rm -rf "${work:?}/$t"
   mkdir -p "$corpus" "$artifacts"
   local largest=0 f size
@@ -67,25 +75,33 @@ run_target() {
   local max_len=$(( largest + largest / 4 ))
   [ "$max_len" -ge 4096 ] || max_len=4096
   local extra=()
-  [ -n "${FUZZ_RUNS:-}" ] && extra+=("-runs=$FUZZ_RUNS")
-  local start end rc=0
+  [ -n "${FUZZ_RUNS:-}" ] && extra+=("-runs=$(( (FUZZ_RUNS + n - 1) / n ))")
+  local start end rc=0 k pids=()
   start=$(date +%s)
-  "$bin/$t" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 -max_len="$max_len" \
-    -dict="$(dict_of "$t")" -artifact_prefix="$artifacts" -print_final_stats=1 "${extra[@]}" \
-    "$corpus" >"$log" 2>&1 || rc=$?
+  for ((k = 1; k <= n; k++)); do
+    "$bin/$t" -max_total_time="$seconds" -rss_limit_mb=256 -timeout=1 -max_len="$max_len" \
+      -dict="$(dict_of "$t")" -artifact_prefix="$artifacts" -print_final_stats=1 -seed="$k" \
+      "${extra[@]}" "$corpus" >"$work/$t/fuzz-$k.log" 2>&1 &
+    pids+=($!)
+  done
+  for k in "${pids[@]}"; do wait "$k" || rc=$?; done
   end=$(date +%s)
   local runs rss crashes
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
+  runs=$(cat "$work/$t"/fuzz-*.log | awk '/^stat::number_of_executed_units:/ {s += $2; seen = 1}
+    END {print seen ? s : "?"}')
+  rss=$(cat "$work/$t"/fuzz-*.log | awk '/^stat::peak_rss_mb:/ {if ($2 > m) m = $2; seen = 1}
+    END {print seen ? m : "?"}')
   crashes=$(find "$artifacts" -type f | wc -l)
   [ "$rc" -ne 0 ] && [ "$crashes" -eq 0 ] && crashes=1
-  printf '[fuzz] %-13s inputs %10s  seconds %5d  crashes %d  peak RSS %s MB  max_len %d\n' \
-    "$t" "${runs:-?}" $((end - start)) "$crashes" "${rss:-?}" "$max_len" >"$work/$t.summary"
+  printf '[fuzz] %-13s inputs %10s  seconds %5d  crashes %d  peak RSS %s MB  processes %d  max_len %d\n' \
+    "$t" "$runs" $((end - start)) "$crashes" "$rss" "$n" "$max_len" >"$work/$t.summary"
   echo "$rc" >"$work/$t.rc"
 }
 
 mkdir -p "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# ASan keeps freed memory aside (256 MB by default) to catch late uses; that would count against the
+# memory limit, which is meant for what the readers themselves allocate.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "[fuzz] ${#targets[@]} target(s), $seconds s each${FUZZ_RUNS:+, at most $FUZZ_RUNS inputs}"
 if [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
   for t in "${targets[@]}"; do run_target "$t" & done
@@ -99,11 +115,12 @@ echo "[fuzz] results"
 for t in "${targets[@]}"; do
   cat "$work/$t.summary"
   if [ "$(cat "$work/$t.rc")" != 0 ]; then
-    failed=1
-    echo "[fuzz] $t FAILED (exit $(cat "$work/$t.rc")); the end of $work/$t/fuzz.log:"
-    tail -n 40 "$work/$t/fuzz.log"
+    failed=$((failed + 1))
+    echo "[fuzz] $t FAILED (exit $(cat "$work/$t.rc")); the reports in $work/$t/fuzz-*.log:"
+    grep -h -A 30 -E '^==[0-9]+==ERROR|runtime error|^SUMMARY' "$work/$t"/fuzz-*.log | head -n 80 || true
     echo "[fuzz] reproduce with: $bin/$t $work/$t/artifacts/<file>"
   fi
 done
 [ "$failed" = 0 ] && echo "[fuzz] no crash, sanitizer report, timeout or out-of-memory"
-exit "$failed"
+echo "fuzz: $((${#targets[@]} - failed)) passed, $failed failed"
+[ "$failed" = 0 ]

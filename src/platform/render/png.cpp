@@ -67,6 +67,21 @@ bool JpegSize(std::string_view b, uint32_t& w, uint32_t& h) {
   return false;
 }
 
+// Whether every chunk of a PNG lies inside the bytes, up to and with IEND. SDL_image's reader
+// does not stop at the end of its data: a chunk longer than the file had libpng read the same stale
+// bytes as chunk after chunk, forever.
+bool PngChunksFit(std::string_view b) {
+  size_t i = 8;
+  while (i + 12 <= b.size()) {
+    uint32_t length = Big32(b, i);
+    if (length > 0x7FFFFFFFu || length > b.size() - i - 12) return false;
+    bool end = b.substr(i + 4, 4) == "IEND";
+    i += 12 + length;
+    if (end) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PictureSize(std::string_view bytes, const char*& kind, int& width, int& height, std::string& error) {
@@ -116,6 +131,10 @@ SDL_Surface* DecodePictureRgba(std::string_view bytes, const std::string& name, 
   }
   if (!PictureSize(bytes, kind, w, h, error)) {
     error = name + ": " + error;
+    return nullptr;
+  }
+  if (std::string_view(kind) == "PNG" && !PngChunksFit(bytes)) {
+    error = name + ": a PNG picture cut short (a chunk runs past the end of the file)";
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
