@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 say() { printf '[setup] %s\n' "$*"; }
