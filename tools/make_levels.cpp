@@ -1104,7 +1104,7 @@ J Level3() {
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(4.75f, -0.8f, 8).j);
+  o.push_back(EndPoint(4.6f, -0.8f, 8).j);
   AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
