@@ -845,6 +845,11 @@ Obj WallTrigger(const std::string& name, const std::string& wall, float x0, floa
   return o;
 }
 
+// The edge-scrolling bands, in reference pixels of the 720×1280 layout. Every level keeps its end
+// point at least a ball's width inside them in its starting view (checked by the content tests).
+constexpr int kEdgeBandX = 40;
+constexpr int kEdgeBandY = 60;
+
 struct CameraView {
   float x, y, size;
   float minX, maxX, minY, maxY;
@@ -855,13 +860,18 @@ Obj MainCamera(const CameraView& v) {
   o.Tag("MainCamera").Pos(v.x, v.y, -10);
   o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}},
          "camera.cam");
+  // One reference pixel of pointer travel is 0.1 of the pointer axis, and the camera shows 2·size
+  // world units over the 1280 reference pixels of its height: this pan speed keeps the world point
+  // under the finger under it.
+  const double panSpeed = -2.0 * v.size / (1280 * 0.1);
   o.Comp("CameraController", {{"cameraMinX", v.minX},
                               {"cameraMaxX", v.maxX},
                               {"cameraMinY", v.minY},
                               {"cameraMaxY", v.maxY},
-                              {"boundX", 60},
-                              {"boundY", 110},
-                              {"translateSpeed", 0.06}});
+                              {"panSpeed", panSpeed},
+                              {"boundX", kEdgeBandX},
+                              {"boundY", kEdgeBandY},
+                              {"translateSpeed", 0.04}});
   return o;
 }
 
@@ -1094,7 +1104,7 @@ J Level3() {
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(5.0f, -0.8f, 8).j);
+  o.push_back(EndPoint(4.6f, -0.8f, 8).j);
   AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);

@@ -146,15 +146,20 @@ void CameraController::TranslateOnScreenBound() {
   if (!camera || !ball) return;
   const engine::Vector3 screen = camera->WorldToScreenPoint(ball->position());
   engine::Transform* t = transform();
+  // The margins are reference pixels, like the pan: levels keep their goals clear of the bands on
+  // the 720×1280 layout, and the bands must cover the same share of every other screen.
+  const float toScreen = screenHeight / engine::Screen::kReferenceHeight;
+  const float marginX = boundX * toScreen;
+  const float marginY = boundY * toScreen;
   // A fixed step per frame, not scaled by frame time: the scroll speed is tuned in frames.
-  if (screen.x < boundX) {
+  if (screen.x < marginX) {
     MoveCamera(*this, t, {-translateSpeed, 0, 0});
-  } else if (screen.x > screenWidth - boundX) {
+  } else if (screen.x > screenWidth - marginX) {
     MoveCamera(*this, t, {translateSpeed, 0, 0});
   }
-  if (screen.y < boundY) {
+  if (screen.y < marginY) {
     MoveCamera(*this, t, {0, -translateSpeed, 0});
-  } else if (screen.y > screenHeight - boundY) {
+  } else if (screen.y > screenHeight - marginY) {
     MoveCamera(*this, t, {0, translateSpeed, 0});
   }
 }

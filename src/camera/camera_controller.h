@@ -18,9 +18,11 @@ class CameraController : public engine::Component {
   float cameraMinY = -50;
   float cameraMaxX = 50;
   float cameraMinX = -50;
-  float boundX = 60;
-  float boundY = 80;
-  float translateSpeed = 0.08f;
+  // Edge margins in reference pixels (see Screen::kReferenceHeight): narrow, so aiming at a goal
+  // near the side of the view does not slide the world, yet reachable with a finger.
+  float boundX = 40;
+  float boundY = 60;
+  float translateSpeed = 0.04f;  // world units per frame
   bool canDrag = false;
   engine::Ref<engine::Transform> selectedPoint;
   engine::Ref<PointMovement> pointMovement;

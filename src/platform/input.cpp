@@ -118,7 +118,8 @@ void Pointer::Sample() {
 }
 
 float Input::GetAxis(std::string_view name) {
-  Vector2 m = Pointer::Instance().motion();
+  const Vector2 m =
+      Pointer::Instance().motion() * (Screen::kReferenceHeight / static_cast<float>(Screen::height()));
   if (name == "Mouse X") return m.x * 0.1f;
   if (name == "Mouse Y") return m.y * 0.1f;
   return 0;

@@ -12,6 +12,10 @@ namespace Screen {
 int width();
 int height();
 void SetSize(int width, int height);
+// The height the game is laid out for (its screens are 720×1280). Measures of the pointer's travel
+// in "reference pixels" are screen pixels scaled by kReferenceHeight / height(), so a gesture covers
+// the same share of any window or phone.
+constexpr float kReferenceHeight = 1280;
 }  // namespace Screen
 
 // One pointer fed by mouse, touch or a script. Raw events arrive at any time; Sample() (phase 3 of
@@ -82,14 +86,27 @@ class Keyboard {
 
 // The engine-style static view of the pointer.
 namespace Input {
-inline bool GetKeyDown(KeyCode key) { return Keyboard::Instance().down(key); }
-inline Vector3 mousePosition() { return Pointer::Instance().position(); }
-inline bool GetMouseButtonDown(int b) { return Pointer::Instance().down(b) && !Pointer::Instance().hiddenFromWorld(b); }
-inline bool GetMouseButton(int b) { return Pointer::Instance().held(b) && !Pointer::Instance().hiddenFromWorld(b); }
-inline bool GetMouseButtonUp(int b) { return Pointer::Instance().up(b) && !Pointer::Instance().hiddenFromWorld(b); }
-// "Mouse X" and "Mouse Y": pointer motion this frame in pixels × 0.1.
+inline bool GetKeyDown(KeyCode key) {
+  return Keyboard::Instance().down(key);
+}
+inline Vector3 mousePosition() {
+  return Pointer::Instance().position();
+}
+inline bool GetMouseButtonDown(int b) {
+  return Pointer::Instance().down(b) && !Pointer::Instance().hiddenFromWorld(b);
+}
+inline bool GetMouseButton(int b) {
+  return Pointer::Instance().held(b) && !Pointer::Instance().hiddenFromWorld(b);
+}
+inline bool GetMouseButtonUp(int b) {
+  return Pointer::Instance().up(b) && !Pointer::Instance().hiddenFromWorld(b);
+}
+// "Mouse X" and "Mouse Y": pointer motion this frame in reference pixels × 0.1. Both axes use the
+// height's scale, as the camera shows the same world distance per pixel across and up.
 float GetAxis(std::string_view name);
-inline int touchCount() { return Pointer::Instance().touchCount(); }
+inline int touchCount() {
+  return Pointer::Instance().touchCount();
+}
 }  // namespace Input
 
 // An orthographic camera looking down -z; its transform gives the centre of the view.

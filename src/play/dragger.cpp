@@ -15,12 +15,17 @@ void Dragger::Declare(engine::Declaration<Dragger>& d) {
 
 void Dragger::FixedUpdate() {
   engine::Transform* target = targat;
-  engine::Rigidbody2D* body = rb;
-  if (!target || !body) return;
-  // By physics, not by teleport: whatever the anchor's body collides with holds it back, and that
-  // is where the ball will be dropped.
+  if (!target) return;
   const engine::Vector3 at = target->position();
-  body->MovePosition({at.x, at.y});
+  sentTo_ = {at.x, at.y};
+  // By physics, not by teleport: whatever the anchor's body collides with holds it back, and that
+  // is where the ball will be dropped. Without a body it stays put, which counts as held back.
+  if (engine::Rigidbody2D* body = rb) body->MovePosition(sentTo_);
+}
+
+float Dragger::HeldBack() const {
+  const engine::Vector3 at = transform()->position();
+  return engine::Vector2::Distance({at.x, at.y}, sentTo_);
 }
 
 void Dragger::ActivateDragger(engine::Transform* target_) {
@@ -35,6 +40,7 @@ void Dragger::ActivateDragger(engine::Transform* target_) {
   }
   targat = target_;
   transform()->SetPosition(target_->position());
+  sentTo_ = target_->position();
   DraggerVisibleState(false);
   gameObject()->SetActive(true);
 }

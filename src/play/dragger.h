@@ -24,8 +24,13 @@ class Dragger : public engine::Component {
   void DeactivateDragger();
   void DraggerVisibleState(bool state_);
 
+  // How far the anchor fell short, in its last physics step, of the place it was sent to: what the
+  // level's obstacles hold it back by. In open air it is nought however fast the ball moves.
+  float HeldBack() const;
+
  private:
   bool warnedNoBody_ = false;
+  engine::Vector2 sentTo_{};
 };
 
 }  // namespace goo

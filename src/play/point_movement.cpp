@@ -47,9 +47,11 @@ void PointMovement::Update() {
 
   Dragger* anchor = LiveDragger();
   if (!anchor) return;
-  const engine::Vector2 ball = transform()->position();
-  const engine::Vector2 anchorAt = anchor->transform()->position();
-  const float d = engine::Vector2::Distance(ball, anchorAt);
+  // The ghost look says "something is in the way", so the gap is measured against the place the
+  // anchor was last sent to, not against the ball now: physics steps come before the pointer is
+  // read and not every frame has one, so a brisk finger alone leaves the anchor one to three frames
+  // behind in open air. Held still against an obstacle, the two gaps are the same.
+  const float d = anchor->HeldBack();
   if (d > draggerAwayLimit && !isInGhostState) {
     SetGhost(true, anchor);
   } else if (d <= draggerAwayLimit && isInGhostState) {

@@ -213,6 +213,95 @@ TEST_F(CameraRouterTest, OutsidePlayOrWithTwoFingersThePointerIsIgnored) {
   }
 }
 
+// The same gestures on windows and phones of other sizes: pans and edge bands are measured in
+// reference pixels, so a finger covers the same share of the view wherever it plays.
+struct WindowSize {
+  int width, height;
+};
+
+class CameraWindowSizeTest : public BallTest, public testing::WithParamInterface<WindowSize> {
+ protected:
+  void SetUp() override {
+    BallTest::SetUp();
+    engine::Screen::SetSize(GetParam().width, GetParam().height);
+    controller_ = cameraObject_->AddComponent<CameraController>();  // reads the size it is made with
+  }
+  void TearDown() override {
+    BallTest::TearDown();
+    engine::Screen::SetSize(720, 1280);
+  }
+  // Screen pixels at a share of the width and height.
+  static Vector2 At(float sx, float sy) {
+    return {sx * static_cast<float>(engine::Screen::width()),
+            sy * static_cast<float>(engine::Screen::height())};
+  }
+  Vector3 CameraAt() const { return cameraObject_->transform()->position(); }
+  Vector2 WorldUnderPointer() const {
+    const Vector3 w = camera_->ScreenToWorldPoint(engine::Input::mousePosition());
+    return {w.x, w.y};
+  }
+  CameraController* controller_ = nullptr;
+};
+
+TEST_P(CameraWindowSizeTest, APanKeepsTheGrabbedWorldPointUnderThePointer) {
+  // The pan speed that makes a pan 1:1 at this camera's size: 2·size world units over the 1280
+  // reference pixels, a reference pixel being 0.1 of the axis.
+  controller_->panSpeed = -camera_->orthographicSize / 64;
+  Pointer::Instance().Press(0, At(0.8f, 0.85f));
+  Step();
+  ASSERT_TRUE(controller_->canDrag);
+  const Vector2 grabbed = WorldUnderPointer();
+  for (int i = 1; i <= 20; ++i) {
+    Pointer::Instance().MoveTo(
+        At(0.8f - 0.03f * static_cast<float>(i), 0.85f - 0.02f * static_cast<float>(i)));
+    Step();
+    EXPECT_NEAR(WorldUnderPointer().x, grabbed.x, 1e-3);
+    EXPECT_NEAR(WorldUnderPointer().y, grabbed.y, 1e-3);
+  }
+}
+
+TEST_P(CameraWindowSizeTest, EdgeBandsCoverTheSameShareOfEveryScreen) {
+  controller_->boundX = 40;
+  controller_->boundY = 60;
+  controller_->translateSpeed = 0.1f;
+  const float perRef = static_cast<float>(GetParam().height) / 1280;  // screen pixels per reference pixel
+  const float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
+  struct Case {
+    Vector2 pointer;  // screen pixels
+    Vector2 perFrame;
+  };
+  const Case cases[] = {
+      {{35 * perRef, h / 2}, {-0.1f, 0}},    {{45 * perRef, h / 2}, {0, 0}},
+      {{w - 35 * perRef, h / 2}, {0.1f, 0}}, {{w - 45 * perRef, h / 2}, {0, 0}},
+      {{w / 2, 55 * perRef}, {0, -0.1f}},    {{w / 2, 65 * perRef}, {0, 0}},
+      {{w / 2, h - 55 * perRef}, {0, 0.1f}}, {{w / 2, h - 65 * perRef}, {0, 0}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pointer at " << c.pointer.x << ", " << c.pointer.y);
+    cameraObject_->transform()->SetPosition({0, 0, -10});
+    Point* p = MakeBall("ball" + std::to_string(n++), {0, 0});
+    PressAt({0, 0});
+    Step();
+    ASSERT_EQ(p->pointState, PS::Hold);
+    Pointer::Instance().MoveTo(c.pointer);
+    Step();  // brings the ball to the pointer
+    Step(3);
+    EXPECT_NEAR(CameraAt().x, 3 * c.perFrame.x, 1e-4);
+    EXPECT_NEAR(CameraAt().y, 3 * c.perFrame.y, 1e-4);
+    Pointer::Instance().Release(0, c.pointer);
+    Step();
+    p->gameObject()->SetActive(false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CameraWindowSizeTest,
+                         testing::Values(WindowSize{720, 1280}, WindowSize{405, 720}, WindowSize{1080, 2400},
+                                         WindowSize{1600, 900}),
+                         [](const testing::TestParamInfo<WindowSize>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 class CameraDragTest : public BallTest {};
 
 TEST_F(CameraDragTest, KeepsTheGrabbedPointUnderThePointerAndResetsOnTheSecondaryButton) {

@@ -136,6 +136,40 @@ TEST_F(DraggingTest, AnchorChasesByPhysicsAndTheDropLandsWhereItWasHeldBack) {
   EXPECT_EQ(p->rb->bodyType(), RigidbodyType2D::Kinematic);
 }
 
+TEST_F(DraggingTest, AFastDragInOpenAirNeverTurnsGhostlyAndTheReleaseDropsTheBallAtRest) {
+  // The anchor as the level's template makes it: a dynamic body without gravity. Nothing stands in
+  // its way, so however fast the finger and whatever the frame rate, the anchor is never held back.
+  anchorBody_->SetBodyType(RigidbodyType2D::Dynamic);
+  anchorBody_->SetGravityScale(0);
+  for (const double fps : {30.0, 60.0, 75.0, 120.0, 144.0}) {
+    SCOPED_TRACE(testing::Message() << fps << " frames a second");
+    Point* p = MakeBall("ball", {-4, 0}, PS::None, true);
+    p->pointMovement->draggerAwayLimit = 0.6f;
+    p->pointMovement->OnBallPressed();
+    const float perFrame = static_cast<float>(30 / fps);  // 30 world units a second
+    Vector2 at{-4, 0};
+    bool everGhost = false;
+    for (int i = 0; i < static_cast<int>(fps / 2); ++i) {
+      at = at + Vector2{perFrame, perFrame * 0.5f};
+      MoveTo(at);
+      Frames(1, 1 / fps);
+      everGhost = everGhost || p->pointMovement->isInGhostState || marker_->enabled();
+    }
+    EXPECT_FALSE(everGhost);
+
+    // Let go mid-flick: the ball is put where the anchor is and falls from rest, it is not thrown.
+    const Vector2 anchorAt = Planar(anchorObject_->transform());
+    EXPECT_LT(Vector2::Distance(anchorAt, at), 2.5f * 30 * 0.02f);
+    p->pointMovement->OnBallReleased();
+    EXPECT_EQ(Planar(p->transform()), anchorAt);
+    Frames(5, 1 / fps);
+    EXPECT_EQ(p->rb->bodyType(), RigidbodyType2D::Dynamic);
+    EXPECT_EQ(p->rb->velocity(), (Vector2{0, 0}));
+    EXPECT_EQ(Planar(p->transform()), anchorAt);
+    p->gameObject()->SetActive(false);
+  }
+}
+
 TEST_F(DraggingTest, OutsidePlayAHeldBallWaitsAndCannotBeLetGo) {
   Point* p = MakeBall("ball", {0, 0});
   p->pointMovement->OnBallPressed();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_controller.h"
 #include "core/game_components.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"
@@ -210,6 +211,35 @@ TEST_F(LevelContentTest, DraggingIntoTheGroundLeavesTheAnchorOnItAndDropsTheBall
     EXPECT_NEAR(held->transform()->position().y, anchorAt.y, 1e-3);
   }
   engine::Pointer::Instance().Reset();
+}
+
+// The level camera pans the world 1:1 with the finger, and in the starting view every end point lies
+// clear of the edge-scrolling bands by a ball's width, so a ball aimed at it does not slide the world.
+TEST_F(LevelContentTest, LevelCamerasPanOneToOneAndKeepTheEndPointOutOfTheEdgeBands) {
+  engine::Screen::SetSize(720, 1280);  // the reference layout the bands are measured in
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Load(kFirstLevel + level - 1);
+    Frames(2);
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    auto* controller = camera->gameObject()->GetComponent<goo::CameraController>();
+    ASSERT_NE(controller, nullptr);
+    // World units per reference pixel, against the camera travel of a reference pixel of pointer.
+    const float worldPerPixel = 2 * camera->orthographicSize / 1280;
+    EXPECT_NEAR(-controller->panSpeed * 0.1f / worldPerPixel, 1, 0.01);
+
+    GameObject* end = nullptr;
+    for (GameObject* o : Objects())
+      if (auto* p = o->GetComponent<Point>(); p && p->isEndPoint) end = o;
+    ASSERT_NE(end, nullptr);
+    const engine::Vector3 s = camera->WorldToScreenPoint(end->transform()->position());
+    const float ball = 2 * 0.25f / worldPerPixel;
+    EXPECT_GT(s.x, controller->boundX + ball);
+    EXPECT_LT(s.x, 720 - controller->boundX - ball);
+    EXPECT_GT(s.y, controller->boundY + ball);
+    EXPECT_LT(s.y, 1280 - controller->boundY - ball);
+  }
 }
 
 // The first GameData created wins for the whole run, so every scene that carries one must carry the
