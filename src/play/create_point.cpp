@@ -71,9 +71,22 @@ int CreatePoint::LooseGoo() const {
 }
 
 bool CreatePoint::CanStartWalk(const LineManager& anchor) {
+  // A node on the free layer has been torn out of the structure: a leg from or to it drops the walker
+  // at its first step. A switched-off node stands nowhere.
+  const int freeLayer = engine::LayerMaskUtil::NameToLayer("FreePoint");
+  auto stands = [freeLayer](const engine::GameObject* o) {
+    return o->activeInHierarchy() && (freeLayer < 0 || o->layer != freeLayer);
+  };
+  if (!stands(anchor.gameObject())) return false;
   for (const auto& next : anchor.allPath)
-    if (next) return true;
+    if (const Point* p = next.Get(); p && stands(p->gameObject())) return true;
   return false;
+}
+
+void CreatePoint::UsableAnchors(std::vector<LineManager*>& out) const {
+  out.clear();
+  for (const auto& candidate : lineManagers)
+    if (LineManager* lm = candidate.Get(); lm && CanStartWalk(*lm)) out.push_back(lm);
 }
 
 engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo) {
@@ -95,13 +108,23 @@ engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, i
     if (!original || lineManagers.empty()) break;
     // Only an anchor that can start a walk is drawn: one torn out of the structure would hang a
     // ball in the air that never moves. While every anchor can, the draw is the one it always was.
-    anchors.clear();
-    for (const auto& candidate : lineManagers)
-      if (LineManager* lm = candidate.Get(); lm && CanStartWalk(*lm)) anchors.push_back(lm);
+    UsableAnchors(anchors);
     if (anchors.empty()) {
+      // The rest of the stock waits rather than being lost: a torn anchor may be attached again.
       engine::Log::Error("CreatePoint: no spawn anchor of '" + gameObject()->name + "' can start a walk; " +
-                         std::to_string(totalGoo - i) + " balls stay in the stock");
-      break;
+                         std::to_string(totalGoo - i) + " balls wait in the stock until one can");
+      while (anchors.empty()) {
+        co_await engine::WaitForSeconds(kSpawnInterval);
+        if (std::none_of(lineManagers.begin(), lineManagers.end(), [](const auto& a) { return bool(a); }))
+          break;
+        UsableAnchors(anchors);
+      }
+      if (anchors.empty()) {
+        engine::Log::Error("CreatePoint: every spawn anchor of '" + gameObject()->name + "' is gone; " +
+                           std::to_string(totalGoo - i) + " balls stay in the stock");
+        break;
+      }
+      engine::Log::Info("CreatePoint: a spawn anchor of '" + gameObject()->name + "' can start a walk again");
     }
     LineManager* anchor = anchors[engine::Random::Range(0, static_cast<int>(anchors.size()))];
     if (!anchor) {

@@ -31,8 +31,11 @@ class CreatePoint : public engine::Component {
 
   void CreateGoo(int gooAmount);
   engine::Coroutine CreateGoo_(engine::Ref<engine::GameObject> goo, int totalGoo);
-  // An anchor with at least one live neighbour: a ball placed there has somewhere to walk.
+  // An anchor standing in the structure with a neighbour there: a ball placed on it has somewhere
+  // to walk.
   static bool CanStartWalk(const LineManager& anchor);
+  // The anchors that can, in list order.
+  void UsableAnchors(std::vector<LineManager*>& out) const;
   // Balls of this spawner that are still loose: not (yet) part of the structure, alive.
   int LooseGoo() const;
   // The most loose balls (walking, held or falling) a spawner keeps at once. A shipped level brings

@@ -130,24 +130,59 @@ TEST_F(CreatePointTest, StockOfZeroCreatesNothingAndMissingAnchorsAreLogged) {
   Frames(4);
 }
 
-// An anchor torn out of the structure (no neighbour left) is never drawn; with none left that can
-// start a walk, the rest of the stock stays unspawned instead of hanging in the air.
+// An anchor that cannot start a walk is never drawn: the ball would hang there for ever. With none
+// left, the rest of the stock waits and comes out once an anchor can again.
 TEST_F(CreatePointTest, AnchorsThatCannotStartAWalkAreNotDrawn) {
-  CreatePoint* cp = Spawner(false);
-  anchorA_->allPath.clear();
-  cp->CreateGoo(6);
-  for (size_t n = 1; n <= 6; ++n) {
-    ASSERT_EQ(cp->allGoo.size(), n);
-    EXPECT_EQ(cp->allGoo.back()->followPath->startPoint.Get(), anchorB_->transform())
-        << "ball " << n << " starts at the only anchor with neighbours";
-    Frames(4);
+  struct Case {
+    const char* what;
+    void (*spoil)(LineManager* anchor);
+  };
+  const Case cases[] = {
+      {"torn out: no neighbour left", [](LineManager* a) { a->allPath.clear(); }},
+      {"torn out: on the free layer", [](LineManager* a) { a->gameObject()->layer = LayerOf("FreePoint"); }},
+      {"killed: switched off", [](LineManager* a) { a->gameObject()->SetActive(false); }},
+      {"its only neighbour torn out",
+       [](LineManager* a) { a->allPath[0]->gameObject()->layer = LayerOf("FreePoint"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreatePoint* cp = Spawner(false);
+    c.spoil(anchorA_);
+    cp->CreateGoo(4);
+    for (size_t n = 1; n <= 4; ++n) {
+      ASSERT_EQ(cp->allGoo.size(), n);
+      EXPECT_EQ(cp->allGoo.back()->followPath->startPoint.Get(), anchorB_->transform())
+          << "ball " << n << " starts at the only anchor that can start a walk";
+      Frames(4);
+    }
   }
 
+  // Both anchors of the last spawner torn out: the balls wait, nothing is lost.
+  CreatePoint* cp = Spawner(false);
+  anchorA_->allPath.clear();
   anchorB_->allPath.clear();
   cp->CreateGoo(3);
-  Frames(10);
-  EXPECT_EQ(cp->allGoo.size(), 6u);
-  EXPECT_TRUE(LogContains("can start a walk; 3 balls stay in the stock"));
+  Frames(20);
+  EXPECT_TRUE(cp->allGoo.empty());
+  EXPECT_TRUE(LogContains("can start a walk; 3 balls wait in the stock until one can"));
+  // Attached to the structure again, an anchor lets them out.
+  LineManager* rejoined = Node("Rejoined", {0, 2});
+  Link(anchorA_, rejoined);
+  Frames(20);
+  ASSERT_EQ(cp->allGoo.size(), 3u);
+  for (const auto& ball : cp->allGoo) {  // walking to and fro on the one edge there is
+    const std::vector<engine::Transform*> leg{ball->followPath->startPoint.Get(),
+                                              ball->followPath->target.Get()};
+    EXPECT_TRUE(std::ranges::is_permutation(leg, std::vector{anchorA_->transform(), rejoined->transform()}));
+  }
+  // With every anchor gone for good the task ends and says so.
+  anchorA_->allPath.clear();
+  cp->CreateGoo(2);
+  Frames(4);
+  for (LineManager* a : {anchorA_, anchorB_}) engine::Destroy(a->gameObject());
+  Frames(4);
+  EXPECT_TRUE(LogContains("every spawn anchor of 'Spawner' is gone; 2 balls stay in the stock"));
+  EXPECT_EQ(cp->allGoo.size(), 3u);
 }
 
 // However large the stock, the level never holds more than the cap of loose balls; the rest come out

@@ -30,7 +30,8 @@ class HazardTest : public StructureTest {
     ASSERT_EQ(b->lineManager->distanceJoint.size(), 2u);
     ASSERT_EQ(b->lineManager->otherDistanceJoint.size(), 1u);
     ASSERT_EQ(n3->lineManager->distanceJoint.size(), 2u);
-    joints = {b->lineManager->distanceJoint[0], b->lineManager->distanceJoint[1], n3->lineManager->distanceJoint[0]};
+    joints = {b->lineManager->distanceJoint[0], b->lineManager->distanceJoint[1],
+              n3->lineManager->distanceJoint[0]};
     bLines = {b->lineManager->lines[0], b->lineManager->lines[1], n3->lineManager->lines[0]};
   }
 
@@ -69,7 +70,7 @@ class HazardTest : public StructureTest {
     EXPECT_TRUE(lm->otherDistanceJoint.empty());
     EXPECT_TRUE(lm->otherLine.empty());
     for (Point* n : {n1, n2, n3}) EXPECT_FALSE(Lists(n->lineManager->allPath, b)) << n->gameObject()->name;
-    EXPECT_TRUE(Lists(n3->lineManager->allPath, n4));  // other connections stay
+    EXPECT_TRUE(Lists(n3->lineManager->allPath, n4));                // other connections stay
     for (const auto& j : joints) EXPECT_TRUE(!j || !j->hasJoint());  // gone from the world at once
     for (const auto& line : bLines) EXPECT_TRUE(LineHidden(line));
     EXPECT_TRUE(LineShown(n3->lineManager->lines[1]));
@@ -211,6 +212,56 @@ TEST_F(HazardTest, HazardsActOnlyOnGooWhileThePlayIsOn) {
   EXPECT_EQ(gameData_->totalBlackGoo, 3);
 }
 
+// A ball taken into a hazard is a trigger in the state Hold, which the hazard ignores; letting it go
+// there makes it a free or a structure ball inside the hazard, and that is judged at the next step.
+TEST_F(HazardTest, ABallLetGoInsideAHazardIsJudgedAsItIsNow) {
+  struct Case {
+    const char* what;
+    H hazard;
+    bool neighbours;  // two structure balls in reach: the ball attaches
+    bool alive;
+    int stockAfter;  // from 3; attaching costs one
+  };
+  const Case cases[] = {
+      {"let go over spikes, it falls into them and dies", H::Spicke, false, false, 2},
+      {"attached inside a gear, it is torn off and given back", H::Gear, true, true, 3},
+      {"attached on spikes, it is torn out and killed", H::Spicke, true, false, 2},
+      {"let go inside a gear, a free ball is left alone", H::Gear, false, true, 3},
+  };
+  DeadGooTemplate();
+  Frames(1, 0.02);  // the manager's own start runs
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x += 10;
+    gameManager_->gameState = GameManager::GameState::Started;
+    gameData_->totalBlackGoo = 3;
+    gameData_->isSturctureAttachedToEndPoint = true;  // no buy-goo popup in the way
+    if (c.neighbours) {
+      StructureBall("left", {x - 0.6f, 0});
+      StructureBall("right", {x + 0.6f, 0});
+    }
+    Hazard(c.hazard, {x, 1}, 0.5f);
+    Point* ball = FreeBall("ball", {x, 4});
+    ball->PointStateManager(PS::Hold);
+    Frames(2, 0.02);
+    ball->transform()->SetPosition({x, 1, 0});  // lowered into the hazard while held
+    Frames(3, 0.02);
+    ASSERT_TRUE(ball->gameObject()->activeSelf()) << "a held ball is not judged";
+    ASSERT_EQ(ball->pointState, PS::Hold);
+
+    ball->pointState = PS::Released;
+    Frames(3, 0.02);
+    EXPECT_EQ(ball->gameObject()->activeSelf(), c.alive);
+    EXPECT_EQ(gameData_->totalBlackGoo, c.stockAfter);
+    EXPECT_TRUE(ball->lineManager->allPath.empty());
+    if (c.alive) {
+      EXPECT_EQ(ball->pointState, PS::None);
+      EXPECT_EQ(ball->gameObject()->layer, 9);
+    }
+  }
+}
+
 TEST_F(HazardTest, TheBottomWallSwitchesAFreeBallOff) {
   GameObject* wallObject = engine::CreateGameObject("bottom");
   auto* wall = wallObject->AddComponent<GooDisableTriggers>();
@@ -249,6 +300,45 @@ TEST_F(HazardTest, TheLeftWallPushesAFreeBallBackToTheRight) {
   // Not held, so there was no drag to end: it stays a free ball where the push takes it.
   EXPECT_EQ(lying->pointState, PS::None);
   EXPECT_GT(lying->transform()->position().x, lyingAt.x);
+}
+
+// A wall meets a ball let go inside it once more, as the free ball it has become: the bottom wall
+// switches it off, the left wall lets go of it and pushes it once (a held ball's body does not move
+// by force, so the push on the free one is the only one that acts).
+TEST_F(HazardTest, ABallLetGoInsideAWallMeetsItOnceAsAFreeBall) {
+  auto wall = [](const char* name, GooDisableTriggers::WallName kind, Vector2 at) {
+    GameObject* o = engine::CreateGameObject(name);
+    o->layer = 14;
+    o->transform()->SetPosition({at.x, at.y, 0});
+    auto* box = o->AddComponent<engine::BoxCollider2D>();
+    box->SetSize({1, 4});
+    box->SetIsTrigger(true);
+    o->AddComponent<GooDisableTriggers>()->wallName = kind;
+  };
+  wall("bottom", GooDisableTriggers::WallName::Bottom, {0, 0});
+  wall("left", GooDisableTriggers::WallName::Left, {10, 0});
+  Frames(1, 0.02);  // the manager's own start runs
+  gameManager_->gameState = GameManager::GameState::Started;
+  gameData_->totalBlackGoo = 3;
+  Point* low = FreeBall("low", {0, 5});
+  Point* side = FreeBall("side", {10, 5});
+  for (Point* p : {low, side}) p->pointMovement->GetObjectIfMoveAble();
+  Frames(1, 0.02);
+  low->transform()->SetPosition({0, 0, 0});  // dragged into the walls
+  side->transform()->SetPosition({10, 0, 0});
+  Frames(2, 0.02);
+  EXPECT_TRUE(low->gameObject()->activeSelf()) << "a held ball is not switched off";
+  EXPECT_EQ(low->pointState, PS::Hold);
+  EXPECT_EQ(side->pointState, PS::None) << "the left wall lets go of a held ball";
+  EXPECT_FALSE(side->pointMovement->canMove);
+
+  low->pointState = PS::Released;
+  Frames(3, 0.02);
+  EXPECT_FALSE(low->gameObject()->activeSelf());
+  EXPECT_EQ(gameData_->totalBlackGoo, 2);
+  EXPECT_NEAR(side->rb->velocity().x, 20 / 0.2f * 0.02f, 1e-2);
+  Frames(5, 0.02);
+  EXPECT_NEAR(side->rb->velocity().x, 2, 1e-2) << "pushed once";
 }
 
 TEST_F(HazardTest, OtherWallsAndBallsWithoutAPointAreLeftAlone) {

@@ -459,7 +459,11 @@ void PhysicsWorldImpl::SetBodyEnabled(Rigidbody2D& rb, bool enabled) {
 
 void PhysicsWorldImpl::ApplyType(Rigidbody2D& rb) {
   if (!rb.body_ || Refuse("changing a body type")) return;
+  // Box2D drops the body's contacts and pairs its shapes anew, so touches begin again; the trigger
+  // pairs of its shapes are forgotten to the same end (see ForgetOverlaps).
   rb.body_->SetType(ToB2(rb.bodyType_));
+  for (const b2Fixture* f = rb.body_->GetFixtureList(); f; f = f->GetNext())
+    if (const Collider2D* c = ColliderOf(f)) ForgetOverlaps(*c);
   ApplyMass(rb);
 }
 
@@ -515,7 +519,7 @@ void PhysicsWorldImpl::Detach(Collider2D& c, bool objectAlive) {
   Unbind(c);
   RemoveColliderSlot(c);
   RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
-  std::erase_if(previousOverlaps_, [&](const OverlapPair& p) { return p.a == &c || p.b == &c; });
+  ForgetOverlaps(c);
   if (auto it = nodes_.find(c.gameObject()); it != nodes_.end()) std::erase(it->second->colliders, &c);
   c.world_ = nullptr;
   ReleaseNodeIfEmpty(*c.gameObject(), objectAlive);
@@ -599,8 +603,15 @@ void PhysicsWorldImpl::ApplyTrigger(Collider2D& c) {
   if (c.world_ != this || Refuse("changing a trigger")) return;
   if (c.isTrigger_ && c.triggerIndex_ == kNotListed) AddTo(triggers_, &c, &Collider2D::triggerIndex_);
   if (!c.isTrigger_) RemoveFrom(triggers_, &c, &Collider2D::triggerIndex_);
-  // Triggers carry no mass, so the body's centre may move: rebuild rather than flip the flag.
+  // Triggers carry no mass, so the body's centre may move: rebuild rather than flip the flag. The new
+  // fixtures make new Box2D contacts; the trigger pairs go too.
+  ForgetOverlaps(c);
   Rebuild(c);
+}
+
+void PhysicsWorldImpl::ForgetOverlaps(const Collider2D& c) {
+  // What is still overlapping after the change is found by the next pass as a pair that begins.
+  std::erase_if(previousOverlaps_, [&](const OverlapPair& p) { return p.a == &c || p.b == &c; });
 }
 
 void PhysicsWorldImpl::ApplyMaterial(Collider2D& c) {
@@ -815,11 +826,11 @@ void PhysicsWorldImpl::RefilterChangedLayers() {
     Collider2D* c = slot.collider;
     c->layer_ = layer;
     pairGridDirty_ = true;
-    for (b2Fixture* f : c->fixtures_) {
-      b2Filter filter = f->GetFilterData();
-      filter.categoryBits = static_cast<uint16>(layer);
-      f->SetFilterData(filter);  // and Box2D looks at the fixture's pairs again
-    }
+    // A collider on a new layer is a new collider: new fixtures (Box2D would keep a contact the new
+    // layer still allows, and never begin it again) and no trigger pairs, so what it overlaps now
+    // begins at this step.
+    ForgetOverlaps(*c);
+    Rebuild(*c);
   }
 }
 

@@ -134,6 +134,9 @@ class PhysicsWorldImpl final : public b2ContactListener,
   void Detach(Collider2D& c, bool objectAlive);
   void Rebuild(Collider2D& c);
   void ApplyTrigger(Collider2D& c);
+  // Drops the collider's trigger pairs: a collider whose trigger flag, layer or body type changed
+  // counts as made anew, so what it overlaps is reported again as entering.
+  void ForgetOverlaps(const Collider2D& c);
   void ApplyMaterial(Collider2D& c);
   // Rewrites an edge collider's segments in place when their number is unchanged; false otherwise.
   // The broad-phase boxes are re-fitted once per body before the next step or query.

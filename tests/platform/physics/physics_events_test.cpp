@@ -233,6 +233,83 @@ TEST_F(PhysicsEventsTest, AHandlerThatThrowsIsLoggedAndOthersStillHear) {
   EXPECT_TRUE(LogContains("OnCollisionEnter2D on 'ball' failed: boom"));
 }
 
+// ---- a collider made anew --------------------------------------------------------------------------
+// A change of trigger flag, layer or body type makes the collider a new one: what it overlaps at that
+// moment begins again at the next step (a ball let go inside a hazard is judged as it is now).
+
+struct RemadeCase {
+  const char* name;
+  bool zoneIsTrigger;  // the ball starts inside a trigger zone, else resting on a solid block
+  bool ballTrigger;
+  RigidbodyType2D ballType;
+  void (*change)(GameObject* ball);
+  const char* heard;  // what the zone hears anew after the change, or nullptr for nothing
+};
+
+class ColliderRemade : public PhysicsEventsTest, public testing::WithParamInterface<RemadeCase> {};
+
+TEST_P(ColliderRemade, OverlapsBeginAgainOnceAfterTheChange) {
+  const RemadeCase& tc = GetParam();
+  engine::PhysicsSettings settings = world_.settings();
+  settings.gravity = {0, 0};  // nothing moves: only the change can make a pair begin
+  world_.SetSettings(settings);
+  GameObject* zone = Object("zone", {0, 0});
+  if (tc.zoneIsTrigger) {
+    Box(zone, {2, 2}, true);
+  } else {
+    Body(zone, RigidbodyType2D::Dynamic);
+    Box(zone, {2, 2});
+  }
+  GameObject* ball = Object("ball", {0, tc.zoneIsTrigger ? 0.0f : 1.2f});
+  Body(ball, tc.ballType);
+  Circle(ball, 0.25f, tc.ballTrigger);
+  auto* zoneLog = Log(zone);
+  Steps(2);
+  const std::string first = tc.zoneIsTrigger ? "trigger:ball" : "collision:ball";
+  ASSERT_EQ(zoneLog->events, std::vector<std::string>{first});
+
+  tc.change(ball);
+  Steps(1);
+  std::vector<std::string> expected{first};
+  if (tc.heard) expected.push_back(tc.heard);
+  EXPECT_EQ(zoneLog->events, expected);
+  Steps(3);
+  EXPECT_EQ(zoneLog->events, expected) << "one new enter, not one per step";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ColliderRemade,
+    testing::Values(
+        RemadeCase{"TriggerTurnsSolidInsideATrigger", true, true, RigidbodyType2D::Kinematic,
+                   [](GameObject* b) { b->GetComponent<Collider2D>()->SetIsTrigger(false); }, "trigger:ball"},
+        RemadeCase{"LayerChangesInsideATrigger", true, true, RigidbodyType2D::Kinematic,
+                   [](GameObject* b) { b->layer = 9; }, "trigger:ball"},
+        RemadeCase{"BodyTypeChangesInsideATrigger", true, true, RigidbodyType2D::Kinematic,
+                   [](GameObject* b) {
+                     b->GetComponent<engine::Rigidbody2D>()->SetBodyType(RigidbodyType2D::Dynamic);
+                   },
+                   "trigger:ball"},
+        RemadeCase{"LayerChangesWhileTouching", false, false, RigidbodyType2D::Dynamic,
+                   [](GameObject* b) { b->layer = 9; }, "collision:ball"},
+        RemadeCase{"BodyTypeChangesWhileTouching", false, false, RigidbodyType2D::Dynamic,
+                   [](GameObject* b) {
+                     b->GetComponent<engine::Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+                   },
+                   "collision:ball"},
+        // Writing what is already there changes nothing (a walker's state is set every leg).
+        RemadeCase{"SameValuesWrittenAgain", true, true, RigidbodyType2D::Kinematic,
+                   [](GameObject* b) {
+                     b->layer = b->layer;
+                     b->GetComponent<Collider2D>()->SetIsTrigger(true);
+                     b->GetComponent<engine::Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+                   },
+                   nullptr},
+        // The zone's own change counts the same way.
+        RemadeCase{"TheTriggerItselfChangesLayer", true, true, RigidbodyType2D::Kinematic,
+                   [](GameObject*) { engine::Engine::Current().FindByPath("zone")->layer = 9; },
+                   "trigger:ball"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- what a trigger can meet ---------------------------------------------------------------------------
 // The trigger pass looks only among the shapes the table pairs with some trigger's layer, kept apart
 // from Box2D's and refreshed when shapes, layers, enabled bodies, the table or poses change. Each test
