@@ -79,12 +79,9 @@ TEST_F(RedrawTest, ChangedFrameDrawsOnlyWhereItChangedAndMatchesAWholeDraw) {
     Vector3 ball;
   };
   const Case cases[] = {
-      {"a twentieth of a pixel", {-1.0004f, -1, 0}},
-      {"a few pixels, under the panel", {-0.97f, 0.2f, 0}},
-      {"under the clipped text", {-0.3f, 0.6f, 0}},
-      {"across the turned picture's edge", {0.7f, 1.6f, 0}},
-      {"half off the screen", {2.8f, -4.95f, 0}},
-      {"off the screen", {20, 20, 0}},
+      {"a twentieth of a pixel", {-1.0004f, -1, 0}}, {"a few pixels, under the panel", {-0.97f, 0.2f, 0}},
+      {"under the clipped text", {-0.3f, 0.6f, 0}},  {"across the turned picture's edge", {0.7f, 1.6f, 0}},
+      {"half off the screen", {2.8f, -4.95f, 0}},    {"off the screen", {20, 20, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
