@@ -38,9 +38,11 @@ Json ObjectEntry(const Engine& engine, const GameObject& o) {
   // An unnamed layer still has to be told apart from the others, so it shows as its number.
   const std::string& layerName = engine.project().LayerToName(o.layer);
   Vector3 p = o.transform()->position();
+  // World scale, so a collider's real size (its own radius or box times this) can be read off.
+  Vector3 s = o.transform()->lossyScale();
   Json components = Json::array();
   for (const auto& c : o.components()) {
-    // The transform has no settings of its own; "position" above already carries its pose.
+    // The transform has no settings of its own; "position" and "scale" above carry its pose.
     if (c.get() == o.transform()) continue;
     Json settings = Json::object();
     if (const ComponentType* type = c->type()) {
@@ -57,6 +59,7 @@ Json ObjectEntry(const Engine& engine, const GameObject& o) {
           {"layer", layerName.empty() ? Json(o.layer) : Json(layerName)},
           {"tag", o.tag},
           {"position", Json::array({p.x, p.y, p.z})},
+          {"scale", Json::array({s.x, s.y, s.z})},
           {"components", std::move(components)}};
 }
 

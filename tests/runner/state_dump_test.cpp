@@ -49,6 +49,9 @@ TEST_F(RunnerStateDumpTest, ListsObjectsDepthFirstWithSettingsStoreLogAndEvents)
   engine::GameObject* odd = engine::CreateGameObject("Odd");
   menu->transform()->SetPosition({1, 2, 0});
   ball->transform()->SetLocalPosition({0.5f, 0, 0});
+  // The parent's scale reaches both the child's world position and its world scale.
+  menu->transform()->SetLocalScale({2, 3, 1});
+  ball->transform()->SetLocalScale({0.25f, 1, 1});
   ball->layer = 8;
   ball->tag = "Ball";
   odd->layer = 3;  // no name in the project
@@ -78,7 +81,9 @@ TEST_F(RunnerStateDumpTest, ListsObjectsDepthFirstWithSettingsStoreLogAndEvents)
   EXPECT_EQ(b["activeInHierarchy"], false);
   EXPECT_EQ(b["layer"], "Point");
   EXPECT_EQ(b["tag"], "Ball");
-  EXPECT_EQ(b["position"], Json::parse("[1.5, 2, 0]"));
+  EXPECT_EQ(b["position"], Json::parse("[2, 2, 0]"));
+  EXPECT_EQ(b["scale"], Json::parse("[0.5, 3, 1]"));
+  EXPECT_EQ(d["objects"][2]["scale"], Json::parse("[1, 1, 1]"));
   EXPECT_EQ(b["components"], Json::parse(R"([{"type": "DumpProbe", "enabled": false,
                                              "settings": {"count": 3, "weights": [0.5], "target": "Odd"}}])"));
   EXPECT_EQ(d["objects"][2]["layer"], 3);

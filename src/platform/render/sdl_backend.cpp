@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -29,14 +30,22 @@ Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(v * 255));
 }
 
-SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+SDL_Color ToSdl(Color c) {
+  return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
-SDL_Color Lerp(Color a, Color b, float t) { return ToSdl(Color::Lerp(a, b, t)); }
+SDL_Color Lerp(Color a, Color b, float t) {
+  return ToSdl(Color::Lerp(a, b, t));
+}
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // The placeholder keeps the tint's alpha so fading objects still fade.
-SDL_Color PlaceholderColor(Color tint) { return {255, 0, 255, Channel(tint.a)}; }
+SDL_Color PlaceholderColor(Color tint) {
+  return {255, 0, 255, Channel(tint.a)};
+}
 
 // Text textures by font size, wrap width, line alignment and text. Lookups take a view, so a
 // frame that draws the same texts as the last one allocates nothing.
@@ -86,6 +95,108 @@ struct SpriteTexture {
   std::shared_ptr<SpriteImage> image;  // keeps the key's address from being reused
   SDL_Texture* texture = nullptr;
 };
+
+// One frame as SDL is asked to draw it. Frames are recorded before anything is drawn, so one that
+// equals the frame on screen is not drawn again: a still screen then costs the recording only,
+// where drawing it in software is most of a frame.
+struct DrawBatch {
+  SDL_Texture* texture = nullptr;
+  bool clipped = false;
+  SDL_Rect clip{};
+  size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+  SDL_Rect bounds{};  // the pixels it may touch (follows from its vertices, so not compared)
+
+  bool operator==(const DrawBatch& o) const {
+    return texture == o.texture && clipped == o.clipped &&
+           (!clipped ||
+            (clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h)) &&
+           firstVertex == o.firstVertex && vertexCount == o.vertexCount && firstIndex == o.firstIndex &&
+           indexCount == o.indexCount;
+  }
+};
+
+// Compared byte for byte, which needs a vertex without padding.
+static_assert(sizeof(SDL_Vertex) == 2 * sizeof(SDL_FPoint) + sizeof(SDL_Color));
+
+struct FrameRecord {
+  SDL_Color background{0, 0, 0, 255};
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  std::vector<DrawBatch> batches;
+
+  void Clear() {
+    vertices.clear();
+    indices.clear();
+    batches.clear();
+  }
+  bool operator==(const FrameRecord& o) const {
+    return background.r == o.background.r && background.g == o.background.g &&
+           background.b == o.background.b && batches == o.batches && indices == o.indices &&
+           vertices.size() == o.vertices.size() &&
+           (vertices.empty() ||
+            std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(SDL_Vertex)) == 0);
+  }
+};
+
+bool SameColor(SDL_Color a, SDL_Color b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect u{};
+  SDL_UnionRect(&a, &b, &u);
+  return u;
+}
+
+// The pixels a batch may touch: its corners' box with a pixel of margin for filtering and
+// rounding, within the surface. A corner that is not finite may land anywhere.
+SDL_Rect VertexBounds(const std::vector<SDL_Vertex>& vertices, int width, int height) {
+  SDL_Rect surface{0, 0, width, height};
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const SDL_Vertex& v : vertices) {
+    if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) return surface;
+    x0 = std::min(x0, v.position.x);
+    x1 = std::max(x1, v.position.x);
+    y0 = std::min(y0, v.position.y);
+    y1 = std::max(y1, v.position.y);
+  }
+  if (vertices.empty()) return SDL_Rect{0, 0, 0, 0};
+  auto pixel = [](float v, int limit) {
+    return static_cast<int>(std::clamp(v, -1.f, static_cast<float>(limit) + 1));
+  };
+  int left = pixel(std::floor(x0) - 1, width), right = pixel(std::ceil(x1) + 1, width);
+  int top = pixel(std::floor(y0) - 1, height), bottom = pixel(std::ceil(y1) + 1, height);
+  SDL_Rect box{left, top, right - left, bottom - top}, out{};
+  return SDL_IntersectRect(&box, &surface, &out) ? out : SDL_Rect{0, 0, 0, 0};
+}
+
+// Damaged rectangles closer than this are drawn as one: each rectangle costs a pass over the batches.
+constexpr int kDamageJoin = 16;
+constexpr size_t kMaxDamageRects = 8;
+
+// Adds a damaged rectangle, joining it with those it touches or nearly touches.
+void AddDamage(std::vector<SDL_Rect>& damage, SDL_Rect r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < damage.size(); ++i) {
+      SDL_Rect grown{damage[i].x - kDamageJoin, damage[i].y - kDamageJoin, damage[i].w + 2 * kDamageJoin,
+                     damage[i].h + 2 * kDamageJoin};
+      if (SDL_HasIntersection(&grown, &r)) {
+        r = Union(r, damage[i]);
+        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
+        joined = true;
+        break;
+      }
+    }
+  }
+  damage.push_back(r);
+  if (damage.size() > kMaxDamageRects) {
+    SDL_Rect all = damage[0];
+    for (const SDL_Rect& d : damage) all = Union(all, d);
+    damage.assign(1, all);
+  }
+}
 
 // Whether the machine has a graphics device a GL driver could use: a DRM node (Mesa's drivers,
 // NVIDIA's with its DRM module), NVIDIA's own control device, or WSL's GPU bridge. Without one,
@@ -146,12 +257,23 @@ struct SdlRenderBackend::Impl {
   std::unordered_map<TextKey, TextTexture, TextKeyHash, TextKeyEq> texts;
   std::vector<SDL_Rect> clips;
   bool clippedAway = false;
+  FrameRecord frame;  // the frame being recorded (or last recorded)
+  FrameRecord shown;  // the frame last drawn and shown
+  // The shown frame is no longer known to be on screen (first frame, expose, resize, a lost
+  // device, a texture it might name destroyed): the next frame is drawn whatever it holds.
+  bool mustRedraw = true;
+  int64_t rasterised = 0;
+  int64_t pixelsDrawn = 0;
+  std::vector<SDL_Rect> damage;
   std::unique_ptr<SdlDrawContext> context;
 
   ~Impl();
   bool Start(std::string& error);
   void UpdateGeometry();
-  void RenderFrame();
+  void RecordFrame();
+  // Draws the recorded frame, all of it or (a surface that keeps its pixels) only `damage`.
+  void DrawRecorded(const std::vector<SDL_Rect>* damage = nullptr);
+  bool FindDamage(std::vector<SDL_Rect>& out) const;
   void DrawWorld(const Camera& camera);
   void DrawSpriteRenderer(const SpriteRenderer& r);
   void DrawLineRenderer(const LineRenderer& r);
@@ -190,7 +312,8 @@ class SdlDrawContext final : public DrawContext {
     DrawQuad(Corners(rect), tint, &sprite, uv);
   }
 
-  void DrawQuad(const std::array<Vector2, 4>& corners, Color color, const Sprite* sprite, ScreenRect uv) override {
+  void DrawQuad(const std::array<Vector2, 4>& corners, Color color, const Sprite* sprite,
+                ScreenRect uv) override {
     if (impl_.clippedAway) return;
     TextureChoice t = sprite ? impl_.TextureFor(*sprite) : TextureChoice{};
     Quad(corners, t.placeholder ? PlaceholderColor(color) : ToSdl(color), uv, t.texture);
@@ -282,8 +405,8 @@ bool SdlRenderBackend::Impl::Start(std::string& error) {
   ttfStarted = true;
 
   if (options.headless) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(options.surfaceWidth, 1), std::max(options.surfaceHeight, 1),
-                                             32, SDL_PIXELFORMAT_RGBA32);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(options.surfaceWidth, 1),
+                                             std::max(options.surfaceHeight, 1), 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
       error = std::string("cannot make the offscreen surface: ") + SDL_GetError();
       return false;
@@ -353,25 +476,89 @@ void SdlRenderBackend::Impl::UpdateGeometry() {
   }
   pixelWidth = std::max(pixelWidth, 1);
   pixelHeight = std::max(pixelHeight, 1);
+  mustRedraw = true;
   feed.SetGeometry(logicalW, logicalH, pixelWidth, pixelHeight);
   Screen::SetSize(pixelWidth, pixelHeight);
 }
 
 // ---- the frame -----------------------------------------------------------------------------------
 
-void SdlRenderBackend::Impl::RenderFrame() {
+void SdlRenderBackend::Impl::RecordFrame() {
   // engine::Screen is process-wide; whatever set it last, the camera must map onto this surface.
   Screen::SetSize(pixelWidth, pixelHeight);
+  frame.Clear();
   clips.clear();
   ApplyClip();
   Camera* camera = Camera::main();
-  SDL_Color bg = camera ? ToSdl(camera->backgroundColor) : SDL_Color{0, 0, 0, 255};
-  SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer);
+  frame.background = camera ? ToSdl(camera->backgroundColor) : SDL_Color{0, 0, 0, 255};
   if (camera) DrawWorld(*camera);
   RunOverlayPasses(*context);
   clips.clear();
   ApplyClip();
+}
+
+void SdlRenderBackend::Impl::DrawRecorded(const std::vector<SDL_Rect>* damaged) {
+  auto draw = [&](const DrawBatch& b) {
+    SDL_RenderGeometry(renderer, b.texture, frame.vertices.data() + b.firstVertex,
+                       static_cast<int>(b.vertexCount), frame.indices.data() + b.firstIndex,
+                       static_cast<int>(b.indexCount));
+  };
+  if (!damaged) {
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, frame.background.r, frame.background.g, frame.background.b, 255);
+    SDL_RenderClear(renderer);
+    const DrawBatch* previous = nullptr;
+    for (const DrawBatch& b : frame.batches) {
+      bool clipChanged = !previous || previous->clipped != b.clipped ||
+                         (b.clipped && std::memcmp(&previous->clip, &b.clip, sizeof(SDL_Rect)) != 0);
+      if (clipChanged) SDL_RenderSetClipRect(renderer, b.clipped ? &b.clip : nullptr);
+      previous = &b;
+      draw(b);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    pixelsDrawn += static_cast<int64_t>(pixelWidth) * pixelHeight;
+    return;
+  }
+  // Each damaged rectangle is drawn as the whole frame would draw it there: the background, then
+  // every batch that reaches into it, in order, clipped to it.
+  for (const SDL_Rect& r : *damaged) {
+    SDL_RenderSetClipRect(renderer, &r);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, frame.background.r, frame.background.g, frame.background.b, 255);
+    SDL_RenderFillRect(renderer, &r);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const DrawBatch& b : frame.batches) {
+      SDL_Rect clip{};
+      if (!SDL_IntersectRect(&b.bounds, &r, &clip)) continue;
+      if (b.clipped && !SDL_IntersectRect(&b.clip, &r, &clip)) continue;
+      if (!b.clipped) clip = r;
+      SDL_RenderSetClipRect(renderer, &clip);
+      draw(b);
+    }
+    pixelsDrawn += static_cast<int64_t>(r.w) * r.h;
+  }
+  SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+bool SdlRenderBackend::Impl::FindDamage(std::vector<SDL_Rect>& out) const {
+  out.clear();
+  // Other batches, or batches in another order, would need the two frames matched up: drawn whole.
+  if (!SameColor(frame.background, shown.background) || !(frame.batches == shown.batches) ||
+      frame.indices != shown.indices)
+    return false;
+  for (size_t i = 0; i < frame.batches.size(); ++i) {
+    const DrawBatch& now = frame.batches[i];
+    if (std::memcmp(frame.vertices.data() + now.firstVertex, shown.vertices.data() + now.firstVertex,
+                    now.vertexCount * sizeof(SDL_Vertex)) == 0)
+      continue;
+    // Where it was is uncovered, where it is now is covered.
+    AddDamage(out, shown.batches[i].bounds);
+    AddDamage(out, now.bounds);
+  }
+  int64_t area = 0;
+  for (const SDL_Rect& r : out) area += static_cast<int64_t>(r.w) * r.h;
+  // Past about half the screen, one pass over every batch is cheaper than several clipped ones.
+  return area * 2 <= static_cast<int64_t>(pixelWidth) * pixelHeight;
 }
 
 void SdlRenderBackend::Impl::DrawWorld(const Camera& camera) {
@@ -437,10 +624,12 @@ void SdlRenderBackend::Impl::DrawLineRenderer(const LineRenderer& r) {
     along += length;
     Vector2 d = (Vector2(b) - Vector2(a)) / length;
     Vector3 n{-d.y, d.x, 0};
-    float wa = Mathf::Lerp(r.startWidth, r.endWidth, ta) / 2, wb = Mathf::Lerp(r.startWidth, r.endWidth, tb) / 2;
+    float wa = Mathf::Lerp(r.startWidth, r.endWidth, ta) / 2,
+          wb = Mathf::Lerp(r.startWidth, r.endWidth, tb) / 2;
     SDL_Color ca = t.placeholder ? PlaceholderColor(r.startColor) : Lerp(r.startColor, r.endColor, ta);
     SDL_Color cb = t.placeholder ? PlaceholderColor(r.endColor) : Lerp(r.startColor, r.endColor, tb);
-    AddQuad({WorldToPixel(a - n * wa), WorldToPixel(b - n * wb), WorldToPixel(b + n * wb), WorldToPixel(a + n * wa)},
+    AddQuad({WorldToPixel(a - n * wa), WorldToPixel(b - n * wb), WorldToPixel(b + n * wb),
+             WorldToPixel(a + n * wa)},
             {ca, cb, cb, ca}, {SDL_FPoint{ta, 1}, SDL_FPoint{tb, 1}, SDL_FPoint{tb, 0}, SDL_FPoint{ta, 0}});
   }
   Submit(t.texture);
@@ -466,7 +655,8 @@ void SdlRenderBackend::Impl::DrawMeshRenderer(const MeshRenderer& r) {
     Color c = colored ? Multiply(m.colors[i], r.color) : r.color;
     Vector2 uv = mapped ? m.uv[i] : Vector2{};
     vertices.push_back(SDL_Vertex{WorldToPixel(p + q * Vector3::Scale(s, m.vertices[i])),
-                                  t.placeholder ? PlaceholderColor(c) : ToSdl(c), SDL_FPoint{uv.x, 1 - uv.y}});
+                                  t.placeholder ? PlaceholderColor(c) : ToSdl(c),
+                                  SDL_FPoint{uv.x, 1 - uv.y}});
   }
   if (software && t.texture) {
     // Unshared corners, for the reason given in AddQuad: a mesh may hold quarter-turned quads too.
@@ -500,9 +690,21 @@ void SdlRenderBackend::Impl::AddQuad(const std::array<SDL_FPoint, 4>& p, const s
 }
 
 void SdlRenderBackend::Impl::Submit(SDL_Texture* texture) {
-  if (!indices.empty())
-    SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+  if (!indices.empty()) {
+    DrawBatch b;
+    b.texture = texture;
+    b.clipped = !clips.empty();
+    if (b.clipped) b.clip = clips.back();
+    b.firstVertex = frame.vertices.size();
+    b.vertexCount = vertices.size();
+    b.firstIndex = frame.indices.size();
+    b.indexCount = indices.size();
+    b.bounds = VertexBounds(vertices, pixelWidth, pixelHeight);
+    if (b.clipped && !SDL_IntersectRect(&b.bounds, &b.clip, &b.bounds)) b.bounds = SDL_Rect{0, 0, 0, 0};
+    frame.vertices.insert(frame.vertices.end(), vertices.begin(), vertices.end());
+    frame.indices.insert(frame.indices.end(), indices.begin(), indices.end());
+    frame.batches.push_back(b);
+  }
   vertices.clear();
   indices.clear();
 }
@@ -534,20 +736,22 @@ TTF_Font* SdlRenderBackend::Impl::Font(int size) {
   if (!font) {
     // Said once: every text of every frame would repeat it.
     fontFailed = true;
-    Log::Error("cannot open the font " + options.fontPath.string() + " (" + TTF_GetError() + "); texts are not drawn");
+    Log::Error("cannot open the font " + options.fontPath.string() + " (" + TTF_GetError() +
+               "); texts are not drawn");
     return nullptr;
   }
   fonts.emplace(size, font);
   return font;
 }
 
-const TextTexture* SdlRenderBackend::Impl::Text(std::string_view text, float size, float wrapWidth, TextAlign align) {
+const TextTexture* SdlRenderBackend::Impl::Text(std::string_view text, float size, float wrapWidth,
+                                                TextAlign align) {
   if (text.empty() || !(size >= 1)) return nullptr;
   int px = static_cast<int>(std::lround(std::min(size, 1024.f)));
   int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(wrapWidth)) : 0;
   // Alignment only moves lines within a block; a single line shares one texture for all of them.
   if (wrap == 0 && text.find('\n') == std::string_view::npos) align = TextAlign::Start;
-  int alignCode = align == TextAlign::Start ? TTF_WRAPPED_ALIGN_LEFT
+  int alignCode = align == TextAlign::Start    ? TTF_WRAPPED_ALIGN_LEFT
                   : align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
                                                : TTF_WRAPPED_ALIGN_RIGHT;
   if (auto it = texts.find(TextKeyView{px, wrap, alignCode, text}); it != texts.end()) {
@@ -561,8 +765,8 @@ const TextTexture* SdlRenderBackend::Impl::Text(std::string_view text, float siz
   entry.lastUsed = frames;
   TTF_SetFontWrappedAlign(font, alignCode);
   // Drawn white; the colour is applied per draw, so one texture serves every colour.
-  SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(font, key.text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                         static_cast<Uint32>(wrap));
+  SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(
+      font, key.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap));
   if (rendered) {
     entry.width = rendered->w;
     entry.height = rendered->h;
@@ -576,7 +780,11 @@ const TextTexture* SdlRenderBackend::Impl::Text(std::string_view text, float siz
 void SdlRenderBackend::Impl::EvictUnused() {
   for (auto it = texts.begin(); it != texts.end();) {
     if (frames - it->second.lastUsed > kTextKeepFrames) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) {
+        SDL_DestroyTexture(it->second.texture);
+        // A new texture may get its address, so a frame naming it is no longer comparable.
+        mustRedraw = true;
+      }
       it = texts.erase(it);
     } else {
       ++it;
@@ -585,7 +793,10 @@ void SdlRenderBackend::Impl::EvictUnused() {
   // A picture only this map still holds was dropped from the sprite cache: its texture goes too.
   for (auto it = spriteTextures.begin(); it != spriteTextures.end();) {
     if (it->second.image.use_count() == 1) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) {
+        SDL_DestroyTexture(it->second.texture);
+        mustRedraw = true;
+      }
       it = spriteTextures.erase(it);
     } else {
       ++it;
@@ -594,15 +805,16 @@ void SdlRenderBackend::Impl::EvictUnused() {
 }
 
 void SdlRenderBackend::Impl::ApplyClip() {
+  // Batches take the clip as they are recorded; nothing is drawn under an empty one.
   clippedAway = !clips.empty() && (clips.back().w <= 0 || clips.back().h <= 0);
-  SDL_RenderSetClipRect(renderer, clips.empty() || clippedAway ? nullptr : &clips.back());
 }
 
 bool SdlRenderBackend::Impl::ReadPixels(RgbaImage& out) {
   out.width = pixelWidth;
   out.height = pixelHeight;
   out.pixels.resize(static_cast<size_t>(pixelWidth) * static_cast<size_t>(pixelHeight) * 4);
-  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), pixelWidth * 4) != 0) {
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), pixelWidth * 4) !=
+      0) {
     Log::Error(std::string("cannot read the frame's pixels: ") + SDL_GetError());
     return false;
   }
@@ -615,7 +827,8 @@ namespace {
 bool backendExists = false;
 }  // namespace
 
-std::unique_ptr<SdlRenderBackend> SdlRenderBackend::Create(const RenderBackendOptions& options, std::string& error) {
+std::unique_ptr<SdlRenderBackend> SdlRenderBackend::Create(const RenderBackendOptions& options,
+                                                           std::string& error) {
   // Two would fight over engine::Screen and SDL's event queue.
   if (backendExists) {
     error = "a render backend is already running";
@@ -631,7 +844,9 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::Create(const RenderBackendOp
   return std::unique_ptr<SdlRenderBackend>(new SdlRenderBackend(std::move(impl)));
 }
 
-SdlRenderBackend::SdlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { backendExists = true; }
+SdlRenderBackend::SdlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  backendExists = true;
+}
 
 SdlRenderBackend::~SdlRenderBackend() {
   // Tools and tests run several backends in one process; each leaves the screen as it found it.
@@ -642,10 +857,28 @@ SdlRenderBackend::~SdlRenderBackend() {
 }
 
 void SdlRenderBackend::Draw() {
-  ++impl_->frames;
-  impl_->RenderFrame();
-  if (impl_->frames % kTextKeepFrames == 0) impl_->EvictUnused();
-  if (impl_->window) SDL_RenderPresent(impl_->renderer);
+  Impl& m = *impl_;
+  ++m.frames;
+  m.RecordFrame();
+  // A frame equal to the one on screen is neither drawn nor shown: the window keeps showing it
+  // (and an expose, which may have lost it, forces the next frame to be drawn).
+  // A surface of SDL's own keeps its pixels from frame to frame, so there only what changed is
+  // drawn again; a GPU's back buffer holds nothing known after a swap, so it is drawn whole.
+  if (!m.mustRedraw && m.software && m.FindDamage(m.damage)) {
+    if (!m.damage.empty()) {
+      m.DrawRecorded(&m.damage);
+      if (m.window) SDL_RenderPresent(m.renderer);
+      std::swap(m.frame, m.shown);
+      ++m.rasterised;
+    }
+  } else if (m.mustRedraw || !(m.frame == m.shown)) {
+    m.DrawRecorded();
+    if (m.window) SDL_RenderPresent(m.renderer);
+    std::swap(m.frame, m.shown);
+    m.mustRedraw = false;
+    ++m.rasterised;
+  }
+  if (m.frames % kTextKeepFrames == 0) m.EvictUnused();
 }
 
 bool SdlRenderBackend::PumpEvents() {
@@ -656,7 +889,13 @@ bool SdlRenderBackend::PumpEvents() {
       case SDL_QUIT:
         m.closed = true;
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        m.mustRedraw = true;
+        break;
       case SDL_WINDOWEVENT:
+        // Exposed, shown, restored, resized...: what the window shows may be gone.
+        m.mustRedraw = true;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           m.UpdateGeometry();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -673,8 +912,8 @@ bool SdlRenderBackend::PumpEvents() {
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         // The engines we mirror number left 0, right 1, middle 2.
-        int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                     : e.button.button == SDL_BUTTON_RIGHT ? 1
+        int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                             : -1;
         m.feed.MouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
@@ -689,13 +928,16 @@ bool SdlRenderBackend::PumpEvents() {
           Keyboard::Instance().Press(KeyCode::Escape);
         break;
       case SDL_FINGERDOWN:
-        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+          m.feed.FingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
         break;
       case SDL_FINGERMOTION:
-        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerMove(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+          m.feed.FingerMove(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
         break;
       case SDL_FINGERUP:
-        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) m.feed.FingerUp(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+          m.feed.FingerUp(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
         break;
       default:
         break;
@@ -706,7 +948,12 @@ bool SdlRenderBackend::PumpEvents() {
 
 bool SdlRenderBackend::ReadPixels(RgbaImage& out) {
   // A shown window frame is gone; an offscreen one stays until the next Draw.
-  if (impl_->window || impl_->frames == 0) impl_->RenderFrame();
+  // The frame on screen stays the one to compare with: this one is drawn but never shown.
+  if (impl_->window || impl_->frames == 0) {
+    impl_->RecordFrame();
+    impl_->DrawRecorded();
+    impl_->mustRedraw = true;
+  }
   return impl_->ReadPixels(out);
 }
 
@@ -721,9 +968,23 @@ bool SdlRenderBackend::SaveScreenshot(const std::filesystem::path& png) {
   return true;
 }
 
-bool SdlRenderBackend::headless() const { return impl_->options.headless; }
-int SdlRenderBackend::pixelWidth() const { return impl_->pixelWidth; }
-int SdlRenderBackend::pixelHeight() const { return impl_->pixelHeight; }
-int64_t SdlRenderBackend::framesDrawn() const { return impl_->frames; }
+bool SdlRenderBackend::headless() const {
+  return impl_->options.headless;
+}
+int SdlRenderBackend::pixelWidth() const {
+  return impl_->pixelWidth;
+}
+int SdlRenderBackend::pixelHeight() const {
+  return impl_->pixelHeight;
+}
+int64_t SdlRenderBackend::framesDrawn() const {
+  return impl_->frames;
+}
+int64_t SdlRenderBackend::framesRasterised() const {
+  return impl_->rasterised;
+}
+int64_t SdlRenderBackend::pixelsDrawn() const {
+  return impl_->pixelsDrawn;
+}
 
 }  // namespace engine

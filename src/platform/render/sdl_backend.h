@@ -32,7 +32,9 @@ struct RenderBackendOptions {
 //
 // Per frame: PumpEvents() (false once the window is closed), then Engine::Frame, whose drawing
 // phase calls Draw(): the main camera's background, every drawn renderer through the main camera,
-// then the overlay passes (draw_context.h). A window shows the frame when Draw() ends.
+// then the overlay passes (draw_context.h). A window shows the frame when Draw() ends. The frame is
+// recorded first and put into pixels only when it differs from the one last shown (or the window
+// was exposed, resized, or its device lost), so a still screen costs almost nothing.
 //
 // Shutdown: Engine::SetRenderer(nullptr) (or destroy the engine) before destroying the backend;
 // destroying it closes the window, stops SDL video (SDL itself once no other part uses it) and puts
@@ -64,6 +66,12 @@ class SdlRenderBackend final : public Renderer {
   int pixelHeight() const;
   // Frames drawn so far.
   int64_t framesDrawn() const;
+  // Of those, the frames put into pixels (and shown): a frame equal to the one last shown is not,
+  // unless the window was exposed, resized or lost its device meanwhile.
+  int64_t framesRasterised() const;
+  // The pixels those frames covered, added up: where SDL draws into memory of its own (its
+  // software renderer), a frame that changed in a few places draws only those places again.
+  int64_t pixelsDrawn() const;
 
   struct Impl;
 
