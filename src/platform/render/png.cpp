@@ -97,6 +97,23 @@ bool PictureSize(std::string_view bytes, const char*& kind, int& width, int& hei
   return true;
 }
 
+SDL_Surface* DecodePictureRgba(std::string_view bytes, std::string& error) {
+  const char* kind = nullptr;
+  int w = 0, h = 0;
+  if (!PictureSize(bytes, kind, w, h, error)) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, kind) : nullptr;
+  if (!loaded) {
+    error = std::string("cannot decode the picture: ") + IMG_GetError();
+    return nullptr;
+  }
+  // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) error = std::string("cannot convert the picture: ") + SDL_GetError();
+  return rgba;
+}
+
 SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& error) {
   // The bytes are read once and decoded from memory, so what was checked is what is decoded.
   std::string bytes;
@@ -104,22 +121,8 @@ SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& err
     error = file.string() + ": " + error;
     return nullptr;
   }
-  const char* kind = nullptr;
-  int w = 0, h = 0;
-  if (!PictureSize(bytes, kind, w, h, error)) {
-    error = file.string() + ": " + error;
-    return nullptr;
-  }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, kind) : nullptr;
-  if (!loaded) {
-    error = "cannot read " + file.string() + ": " + IMG_GetError();
-    return nullptr;
-  }
-  // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) error = "cannot convert " + file.string() + ": " + SDL_GetError();
+  SDL_Surface* rgba = DecodePictureRgba(bytes, error);
+  if (!rgba) error = file.string() + ": " + error;
   return rgba;
 }
 
