@@ -126,7 +126,10 @@ void TOV_Settings::InitAllAppsData() {
 engine::Coroutine TOV_Settings::LoadFile(std::string url, std::string filename) {
   std::shared_ptr<engine::HttpRequest> request =
       engine::Http::Get(url, Limits(engine::HttpLimits::kTextBytes));
-  co_await engine::WaitUntil([request] { return request->isDone(); });
+  // The frame's `request` keeps it alive and the condition only looks: with GCC 12 a shared pointer
+  // captured in the co_await's temporary was released early (a damaged body, then heap corruption).
+  const engine::HttpRequest* pending = request.get();
+  co_await engine::WaitUntil([pending] { return pending->isDone(); });
   if (!request->succeeded()) {
     error_ = "Could not download file: " + filename + request->error();
     isInitializing = "false";
@@ -299,7 +302,10 @@ engine::Coroutine TOV_Settings::LoadImage(AppData_Struct gameId) {
   } inFlight(iconDownloads_);
   std::shared_ptr<engine::HttpRequest> request =
       engine::Http::Get(gameId.imageUrls[static_cast<size_t>(pick)], Limits(engine::HttpLimits::kImageBytes));
-  co_await engine::WaitUntil([request] { return request->isDone(); });
+  // The frame's `request` keeps it alive and the condition only looks: with GCC 12 a shared pointer
+  // captured in the co_await's temporary was released early (a damaged body, then heap corruption).
+  const engine::HttpRequest* pending = request.get();
+  co_await engine::WaitUntil([pending] { return pending->isDone(); });
   const std::string& url = request->url();
   if (!request->succeeded()) {
     error_ = "Could not download creative " + request->error();
