@@ -1295,6 +1295,21 @@ J Menu() {
                           Clicked(sm, {Call("newGameButton", "NewGame", "NewGameButton")}), 420, 110);
   newGame.Comp("NewGame");
   main.Child(newGame);
+  // The cross-promotion card: hidden until the client has an icon card of another app to show.
+  Obj promoCard = Centered("PromoCard", "promoCard", 0, -540, 560, 150);
+  promoCard.Comp("SetNativeAd", {{"adHolder", Ref("promoCard.holder")},
+                                 {"productIcon", Ref("promoCard.icon.image")},
+                                 {"productName", Ref("promoCard.name.text")}});
+  Obj promoHolder = ButtonObj("Holder", "promoCard.holder", 0, 0, "",
+                              Clicked(sm, {Call("promoCard", "SetNativeAd", "OpenLink")}), 560, 150);
+  Obj promoIcon = Centered("Icon", "promoCard.icon", -200, 0, 120, 120);
+  promoIcon.Comp("Image", {{"raycastTarget", false}}, "promoCard.icon.image");
+  promoHolder.Child(promoIcon);
+  Obj promoName = Centered("Name", "promoCard.name", 60, 0, 380, 120);
+  promoName.Comp("Text", TextSettings("", 36, Rgba(1, 1, 1)), "promoCard.name.text");
+  promoHolder.Child(promoName);
+  promoCard.Child(promoHolder);
+  main.Child(promoCard);
   canvas.Child(main);
 
   // Levels are played in order: the button starts the first one not yet completed.
@@ -1378,6 +1393,16 @@ J Splash() {
   Obj splash("Splash", "splash");
   splash.Comp("Splash", J::object(), "splash.splash", false);  // enabled by the consent popup
   o.push_back(splash.j);
+  // Cross-promotion: the client and the component that hands its remote settings to the ads object,
+  // which stays off until the identifiers are in the store. Both keep themselves across scene loads.
+  Obj promo("CrossPromotion", "crossPromotion");
+  promo.Comp("TOV_Settings", J::object(), "crossPromotion.client");
+  promo.Comp("TOV_Ads",
+             {{"TOV_Settings_instance", Ref("crossPromotion.client")}, {"adsManager", Ref("adsObject")}});
+  o.push_back(promo.j);
+  Obj adsObject("AdsObject", "adsObject");
+  adsObject.Inactive();
+  o.push_back(adsObject.j);
 
   Obj canvas = UiCanvas();
   canvas.Child(Background());

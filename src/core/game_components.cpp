@@ -1,6 +1,9 @@
 #include "core/game_components.h"
 
 #include "core/player_pref.h"
+#include "crosspromo/set_native_ad.h"
+#include "crosspromo/tov_ads.h"
+#include "crosspromo/tov_settings.h"
 #include "play/game_types.h"
 #include "screens/menu_canvas_manager.h"
 
@@ -44,6 +47,9 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<FadeEffect>();
   ComponentRegistry::Register<AnimationFunction>();
   ComponentRegistry::Register<SoundManager>();
+  ComponentRegistry::Register<TOV_Client::TOV_Settings>();
+  ComponentRegistry::Register<TOV_Ads>();
+  ComponentRegistry::Register<SetNativeAd>();
 
   ComponentRegistry::Register<Point>();
   ComponentRegistry::Register<PointMovement>();

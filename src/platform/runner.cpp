@@ -20,6 +20,7 @@
 #include "platform/scene_loader.h"
 #include "platform/services/analytics.h"
 #include "platform/services/date_time.h"
+#include "platform/services/http.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
@@ -911,6 +912,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   engine.SetPhysics(&physics);
   engine.AddFramePoll(&EventLogger::Poll);
   engine.AddFramePoll([&audio] { audio.Poll(); });
+  engine.AddFramePoll(&Http::Poll);
   engine.SetInput(&Pointer::Instance());
   // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
   if (!cl.headless) engine.SetRenderer(backend.get());

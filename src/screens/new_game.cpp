@@ -1,5 +1,7 @@
 #include "screens/new_game.h"
 
+#include "crosspromo/tov_ads.h"
+
 namespace goo {
 
 void NewGame::Declare(engine::Declaration<NewGame>& d) {
@@ -7,8 +9,9 @@ void NewGame::Declare(engine::Declaration<NewGame>& d) {
 }
 
 // Without the ads facade there is no cross-promotion download whose store page could be opened, so
-// the button does nothing. ADS-FACADE: once AdsManager exists, call
-// AdsManager::AdsM->tOV_Ads->ShowNewGameAd() here when AdsM is present.
-void NewGame::NewGameButton() {}
+// the button does nothing.
+void NewGame::NewGameButton() {
+  if (TOV_Ads* ads = TOV_Ads::FromAdsFacade()) ads->ShowNewGameAd();
+}
 
 }  // namespace goo

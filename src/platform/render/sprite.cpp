@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/render/sdl_private.h"
+#include "platform/render/texture.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -43,8 +44,16 @@ std::shared_ptr<SpriteImage> ReadImage(const std::filesystem::path& path, const 
 
 }  // namespace
 
+Sprite Sprite::Create(const Texture2D& texture, float pixelsPerUnit) {
+  Sprite s(texture.label().empty() ? std::string("texture") : texture.label(), pixelsPerUnit);
+  s.image_ = texture.image();
+  s.fromTexture_ = true;
+  return s;
+}
+
 const std::shared_ptr<SpriteImage>& Sprite::image() const {
   static const std::shared_ptr<SpriteImage> none;
+  if (fromTexture_) return image_;
   if (name_.empty()) return none;
   ImageCache& cache = Cache();
   if (image_ && imageGeneration_ == cache.generation) return image_;

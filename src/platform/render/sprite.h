@@ -11,6 +11,7 @@
 namespace engine {
 
 struct SpriteImage;  // the decoded picture, private to the render layer
+class Texture2D;
 
 // A picture from the content folder (art/<name>.png), named in files by its name as text. A sprite
 // is a cheap value: the file is read once per path, on first use, and shared by every copy. A file
@@ -24,6 +25,10 @@ class Sprite {
   explicit Sprite(std::string name, float pixelsPerUnit = kDefaultPixelsPerUnit)
       : name_(std::move(name)), pixelsPerUnit_(pixelsPerUnit) {}
 
+  // The whole of a picture decoded at run time, its pivot at the centre. Its name is the texture's
+  // label; it is never looked up in the content folder.
+  static Sprite Create(const Texture2D& texture, float pixelsPerUnit = kDefaultPixelsPerUnit);
+
   const std::string& name() const { return name_; }
   bool IsNull() const { return name_.empty(); }
   explicit operator bool() const { return !IsNull(); }
@@ -36,7 +41,10 @@ class Sprite {
   // Whether the file was found and decoded (reads it if it was not yet read).
   bool IsLoaded() const;
 
-  bool operator==(const Sprite& o) const { return name_ == o.name_ && pixelsPerUnit_ == o.pixelsPerUnit_; }
+  bool operator==(const Sprite& o) const {
+    return name_ == o.name_ && pixelsPerUnit_ == o.pixelsPerUnit_ && fromTexture_ == o.fromTexture_ &&
+           (!fromTexture_ || image_ == o.image_);
+  }
 
   // The decoded picture for the render backend; null for no sprite. Reads the file on first use.
   const std::shared_ptr<SpriteImage>& image() const;
@@ -49,6 +57,7 @@ class Sprite {
   float pixelsPerUnit_ = kDefaultPixelsPerUnit;
   mutable std::shared_ptr<SpriteImage> image_;
   mutable uint64_t imageGeneration_ = 0;
+  bool fromTexture_ = false;
 };
 
 template <>

@@ -1,0 +1,28 @@
+#pragma once
+
+// The promotion server's three JSON files read into their records by member name. A key that is
+// absent keeps the record's default ("" or an empty list); a key of the wrong type, a top level that
+// is not an object, or text that is not JSON refuses the whole file (the record is left untouched).
+// Keys the records do not know are ignored: the server may carry more than this game reads.
+
+#include <string>
+#include <string_view>
+
+#include "crosspromo/tov_data.h"
+#include "platform/component_type.h"
+
+namespace TOV_Client {
+
+bool ReadJson(std::string_view text, RemoteSettings_TOV& out, std::string& error);
+bool ReadJson(std::string_view text, CreativeGroup& out, std::string& error);
+bool ReadJson(std::string_view text, AppsList& out, std::string& error);
+
+// The records as JSON objects of the same form (for tools and the local cache stand-in).
+engine::Json ToJson(const RemoteSettings_TOV& v);
+engine::Json ToJson(const CreativeGroup& v);
+engine::Json ToJson(const AppsList& v);
+engine::Json ToJson(const TOV_Data& v);
+// The inverse of ToJson(TOV_Data); false with `error` for anything else.
+bool FromJson(const engine::Json& j, TOV_Data& out, std::string& error);
+
+}  // namespace TOV_Client
