@@ -291,7 +291,7 @@ template <class T>
 struct FieldCodec<Ref<T>> {
   static void Load(Ref<T>& v, const Json& j, LoadContext& ctx) {
     constexpr bool wantObject = std::is_same_v<T, GameObject>;
-    Object* o = LoadReferenceTarget(j, ctx, wantObject, [](Object* x) -> Object* {
+    Object* o = LoadReferenceTarget(j, ctx, wantObject, [](auto* x) -> Object* {
       if constexpr (std::is_same_v<T, GameObject>) {
         return ObjectOfAsObject(x);
       } else {

@@ -67,6 +67,21 @@ bool JpegSize(std::string_view b, uint32_t& w, uint32_t& h) {
   return false;
 }
 
+// Whether every chunk of a PNG lies inside the bytes, up to and with IEND. SDL_image's reader
+// does not stop at the end of its data: a chunk longer than the file had libpng read the same stale
+// bytes as chunk after chunk, forever.
+bool PngChunksFit(std::string_view b) {
+  size_t i = 8;
+  while (i + 12 <= b.size()) {
+    uint32_t length = Big32(b, i);
+    if (length > 0x7FFFFFFFu || length > b.size() - i - 12) return false;
+    bool end = b.substr(i + 4, 4) == "IEND";
+    i += 12 + length;
+    if (end) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PictureSize(std::string_view bytes, const char*& kind, int& width, int& height, std::string& error) {
@@ -104,22 +119,40 @@ SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& err
     error = file.string() + ": " + error;
     return nullptr;
   }
+  return DecodePictureRgba(bytes, file.string(), error);
+}
+
+SDL_Surface* DecodePictureRgba(std::string_view bytes, const std::string& name, std::string& error) {
   const char* kind = nullptr;
   int w = 0, h = 0;
+  if (bytes.size() > kMaxPictureBytes) {
+    error = name + ": larger than the " + std::to_string(kMaxPictureBytes) + " bytes a picture may have";
+    return nullptr;
+  }
   if (!PictureSize(bytes, kind, w, h, error)) {
-    error = file.string() + ": " + error;
+    error = name + ": " + error;
+    return nullptr;
+  }
+  if (std::string_view(kind) == "PNG" && !PngChunksFit(bytes)) {
+    error = name + ": a PNG picture cut short (a chunk runs past the end of the file)";
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, kind) : nullptr;
+  // The checked format's own decoder: the typed loader would still guess the format from the
+  // content, so a JPEG start with "<svg" later on was drawn as a vector picture of any size.
+  SDL_Surface* loaded = nullptr;
+  if (rw) {
+    loaded = std::string_view(kind) == "PNG" ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
+  }
   if (!loaded) {
-    error = "cannot read " + file.string() + ": " + IMG_GetError();
+    error = "cannot read " + name + ": " + IMG_GetError();
     return nullptr;
   }
   // One pixel layout for every picture, so textures and pixel reads need no per-format cases.
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
-  if (!rgba) error = "cannot convert " + file.string() + ": " + SDL_GetError();
+  if (!rgba) error = "cannot convert " + name + ": " + SDL_GetError();
   return rgba;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -26,6 +27,8 @@ struct SpriteImage {
 
 // A picture file decoded to RGBA after the checks of PictureSize; null with `error` (naming the file).
 SDL_Surface* LoadPictureRgba(const std::filesystem::path& file, std::string& error);
+// The same for bytes already read; `name` stands for the file in messages.
+SDL_Surface* DecodePictureRgba(std::string_view bytes, const std::string& name, std::string& error);
 
 // The placeholder's size for a picture that could not be read.
 inline constexpr int kPlaceholderPixels = 100;

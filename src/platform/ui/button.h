@@ -55,7 +55,7 @@ class Button final : public Component, public Clickable {
   // the reason) when the button cannot be pressed.
   void Click() override;
   // Whether Click would fire, with the reason when not.
-  bool CanClick(std::string& reason) const;
+  bool CanClick(std::string& reason) const override;
 
   State state() const;
   // The tint of the current state, and the target graphic that gets it (null for none).
@@ -68,7 +68,8 @@ class Button final : public Component, public Clickable {
 }  // namespace engine
 
 template <>
-inline std::span<const engine::EnumName<engine::Button::Transition>> engine::EnumNamesOf<engine::Button::Transition>() {
+inline std::span<const engine::EnumName<engine::Button::Transition>>
+engine::EnumNamesOf<engine::Button::Transition>() {
   using T = engine::Button::Transition;
   static constexpr engine::EnumName<T> names[] = {{"None", T::None}, {"ColorTint", T::ColorTint}};
   return names;

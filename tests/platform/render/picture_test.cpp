@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/render/png.h"
@@ -85,6 +87,50 @@ TEST_F(PictureFileTest, AHugePictureIsRefusedBeforeDecodingWithALineNamingTheFil
   std::string error;
   EXPECT_FALSE(engine::ReadPng(root_ / "art/huge.png", image, error));
   EXPECT_NE(error.find("20000x20000"), std::string::npos) << error;
+}
+
+// What passed the check as a JPEG is decoded as one or not at all, never as another format that
+// SDL_image recognises further on: a vector picture has no size limit of its own.
+TEST_F(PictureFileTest, APictureIsDecodedOnlyAsTheFormatItWasCheckedAs) {
+  // A marker without a length (the size check steps over it, SDL_image's JPEG test does not), a
+  // 257x257 frame, and no zero byte before the "<svg" that SDL_image looks for as text.
+  Write("art/not_jpeg.jpg", std::string("\xFF\xD8\xFF\x01\xFF\xC0\x11\x11\x08\x01\x01\x01\x01\x03") +
+                                "<svg width='6000' height='6000'><rect width='10' height='10'/></svg>");
+  engine::RgbaImage image;
+  std::string error;
+  EXPECT_FALSE(engine::ReadPng(root_ / "art/not_jpeg.jpg", image, error))
+      << "decoded as " << image.width << "x" << image.height;
+  EXPECT_NE(error.find("art/not_jpeg.jpg"), std::string::npos) << error;
+}
+
+// A PNG whose chunks do not fit in the file is refused before decoding: the decoder read on past
+// the end and never returned.
+TEST_F(PictureFileTest, APngCutShortIsRefusedBeforeDecoding) {
+  WriteArt("whole", render_testing::FlatPicture(8, 8, 0, 255, 0));
+  std::ifstream in(root_ / "art/whole.png", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 40u);
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // The signature and header chunk (with its checksum), then a chunk of 512 kB in 8 bytes.
+      {"art/long_chunk.png", whole.substr(0, 33) + Big32(0x00080014) + "gAMAabcd"},
+      {"art/no_end.png", whole.substr(0, whole.size() - 12)},
+      {"art/half.png", whole.substr(0, whole.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.bytes);
+    engine::RgbaImage image;
+    std::string error;
+    EXPECT_FALSE(engine::ReadPng(root_ / c.file, image, error));
+    EXPECT_NE(error.find(std::string(c.file) + ": a PNG picture cut short"), std::string::npos) << error;
+  }
+  engine::RgbaImage image;
+  std::string error;
+  EXPECT_TRUE(engine::ReadPng(root_ / "art/whole.png", image, error)) << error;
 }
 
 }  // namespace
