@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "crosspromo/nrbf.h"
 #include "platform/services/application.h"
@@ -77,6 +78,19 @@ bool ReadCapped(const std::filesystem::path& file, size_t cap, std::string& byte
   return true;
 }
 
+std::string TempPrefix() {
+  return "." + std::string(TOV_Ads::kFileName) + ".";
+}
+
+// A write killed half way leaves its temporary file; the next write clears them away.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().starts_with(TempPrefix())) stale.push_back(entry.path());
+  for (const auto& file : stale) std::filesystem::remove(file, ec);
+}
+
 }  // namespace
 
 std::filesystem::path TOV_Ads::FilePath() {
@@ -95,7 +109,8 @@ bool TOV_Ads::SaveTOV_DataFile(const TOV_Data& data) {
   std::filesystem::path folder = target.parent_path();
   if (!engine::Application::EnsureFolder(folder)) return fail("the folder cannot be made");
 
-  std::string temp = (folder / ("." + std::string(kFileName) + ".XXXXXX")).string();
+  RemoveStaleTemporaries(folder);
+  std::string temp = (folder / (TempPrefix() + "XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail("no temporary file: " + Errno());
   bool written = WriteAll(fd, *bytes);
