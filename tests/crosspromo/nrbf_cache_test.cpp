@@ -34,7 +34,6 @@ class NrbfCacheTest : public ::testing::Test {
     engine::Application::Configure(config);
   }
   void TearDown() override {
-    engine::Application::Configure({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
     engine::Log::SetEcho(true);
