@@ -133,6 +133,17 @@ Shape ShapeOf(Kind k) {
   }
 }
 
+// A List<T> of one of the two element types. The element's assembly is not checked for strings:
+// runtimes name the core library differently.
+std::optional<Kind> ListKind(std::string_view name) {
+  constexpr std::string_view kPrefix = "System.Collections.Generic.List`1[[";
+  if (!name.starts_with(kPrefix) || !name.ends_with("]]")) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
+  if (name.starts_with("System.String, ")) return Kind::StringList;
+  if (name.starts_with("TOV_Client.AppData_Struct, TOV_Client,")) return Kind::AppList;
+  return std::nullopt;
+}
+
 bool IsRecordClass(Kind k) {
   return k <= Kind::AppData;
 }
@@ -687,15 +698,9 @@ class Reader {
     std::string name = Text();
     Kind kind;
     if (system) {
-      if (name == kStringListName) {
-        kind = Kind::StringList;
-      } else if (name.starts_with(kAppListPrefix) &&
-                 std::string_view(name).substr(kAppListPrefix.size()).starts_with("TOV_Client,") &&
-                 name.ends_with("]]")) {
-        kind = Kind::AppList;
-      } else {
-        Refuse("the foreign class " + name);
-      }
+      std::optional<Kind> list = ListKind(name);
+      if (!list) Refuse("the foreign class " + name);
+      kind = *list;
     } else {
       auto k = std::find(std::begin(kKindName), std::begin(kKindName) + 5, name);
       if (k == std::begin(kKindName) + 5) Refuse("the foreign class " + name);
@@ -743,12 +748,7 @@ class Reader {
       case Kind::StringList:
       case Kind::AppList: {
         if (wire != kSystemClass) mismatch();
-        std::string t = Text();
-        bool ok = m.kind == Kind::StringList
-                      ? t == kStringListName
-                      : t.starts_with(kAppListPrefix) &&
-                            std::string_view(t).substr(kAppListPrefix.size()).starts_with("TOV_Client,");
-        if (!ok) mismatch();
+        if (ListKind(Text()) != m.kind) mismatch();
         break;
       }
       default: {
