@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_json fuzz_project fuzz_scene fuzz_script fuzz_picture)
+all_targets=(fuzz_json fuzz_project fuzz_scene fuzz_script fuzz_picture fuzz_nrbf)
 seconds="${1:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]  (targets: ${all_targets[*]})" >&2
@@ -50,11 +50,13 @@ seeds_of() {
     fuzz_scene) find content/scenes content/templates -name '*.json' ;;
     fuzz_script) find tests/levels tests/flow -name '*.json' ;;
     fuzz_picture) find content -name '*.png' -o -name '*.jpg' ;;
+    fuzz_nrbf) find tests/data/crosspromo -name '*.tov' ;;
   esac
 }
 dict_of() {
   case "$1" in
     fuzz_picture) echo fuzz/picture.dict ;;
+    fuzz_nrbf) echo fuzz/nrbf.dict ;;
     *) echo fuzz/json.dict ;;
   esac
 }

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
+  mono-mcs mono-runtime
   fonts-dejavu-core
   clang libclang-rt-14-dev
 )
