@@ -1,5 +1,8 @@
 #include "core/game_components.h"
 
+#include "ads/ads_manager.h"
+#include "ads/standin_networks.h"
+#include "analytics/analytics_components.h"
 #include "core/player_pref.h"
 #include "play/game_types.h"
 #include "screens/menu_canvas_manager.h"
@@ -44,6 +47,14 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<FadeEffect>();
   ComponentRegistry::Register<AnimationFunction>();
   ComponentRegistry::Register<SoundManager>();
+
+  ComponentRegistry::Register<AdsManager>();
+  ComponentRegistry::Register<UAds>();
+  ComponentRegistry::Register<DisplayAdsScript>();
+  ComponentRegistry::Register<VideoAdsButton>();
+  ComponentRegistry::Register<ads::AdNetworkStandIns>();
+  ComponentRegistry::Register<InitAnalytics>();
+  ComponentRegistry::Register<AnalyticsManager>();
 
   ComponentRegistry::Register<Point>();
   ComponentRegistry::Register<PointMovement>();

@@ -667,6 +667,8 @@ std::string UsageText() {
          "  --dump FILE           write the state of the run to FILE at its end\n"
          "  --screenshot FILE     write a PNG of the last frame to FILE at the end of the run\n"
          "  --dev                 development mode\n"
+         "  --ads-standin FILE    the ad networks' stand-in settings (default: ads_standin.json in the\n"
+         "                        data folder)\n"
          "  --platform P          android, ios or other (default)\n"
          "  --trace-timing        log \"timing: ...\" lines: engine ready, each scene swap and first frame,\n"
          "                        peak RSS at the end (milliseconds since the process started)\n"
@@ -707,14 +709,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (flag == "--help") {
       out.help = true;
     } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump" ||
-               flag == "--screenshot") {
+               flag == "--screenshot" || flag == "--ads-standin") {
       if (!take()) return false;
       if (value.empty()) return bad("a path");
-      auto& target = flag == "--content"    ? out.contentDir
-                     : flag == "--data-dir" ? out.dataDir
-                     : flag == "--script"   ? out.script
-                     : flag == "--dump"     ? out.dump
-                                            : out.screenshot;
+      auto& target = flag == "--content"       ? out.contentDir
+                     : flag == "--data-dir"    ? out.dataDir
+                     : flag == "--script"      ? out.script
+                     : flag == "--dump"        ? out.dump
+                     : flag == "--ads-standin" ? out.adsStandIn
+                                               : out.screenshot;
       target = value;
     } else if (flag == "--seed") {
       uint32_t seed = 0;
@@ -851,6 +854,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   app.platform = cl.platform;
   app.dataPath = dataDir;
   app.launchLinks = !cl.headless;
+  app.headless = cl.headless;
+  if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
   Application::ResetQuit();
   quitSignal = 0;
   // From the start, so a stop asked for while the game loads still ends it cleanly, store closed.
