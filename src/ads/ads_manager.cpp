@@ -34,7 +34,7 @@ void UAds::Start() {
   ios_Uads = Stored(keys::Ios_UAds);
   if (andriod_Uads.empty()) {
     // Without a game id the network cannot serve anything; asking it would only fail every time.
-    engine::Log::Error("UAds: no game id stored under \"Andriod_UAds\"; the video ad network does not start");
+    engine::Log::Info("UAds: no game id stored under \"Andriod_UAds\"; the video ad network does not start");
     return;
   }
   ads::AdNetworks::Video().AddListener(this);
@@ -113,7 +113,7 @@ void DisplayAdsScript::Start() {
   ios_Rewarded = Stored(keys::IosRewarded);
   const std::string appId = Stored(keys::AndriodAppId);
   if (appId.empty()) {
-    engine::Log::Error(
+    engine::Log::Info(
         "DisplayAdsScript: no application id stored under \"AndriodAppId\"; the display ad network does not "
         "start");
     return;
