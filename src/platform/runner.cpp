@@ -253,8 +253,9 @@ namespace {
 // Files the game keeps in its data folder, each with the names it may take beside it: the store's
 // -wal, -shm and -journal files and its set-aside damaged copies, a rotated log's ".1".
 bool IsDataFileName(const std::string& name) {
-  for (std::string_view kept : {std::string_view("prefs.sqlite"), std::string_view("goo.log"),
-                                std::string_view(Analytics::kFileName)})
+  for (std::string_view kept :
+       {std::string_view("prefs.sqlite"), std::string_view("goo.log"), Analytics::kFileName,
+        Analytics::kProgressionFileName, Analytics::kCustomFileName})
     if (name.starts_with(kept)) return true;
   return false;
 }
@@ -658,7 +659,7 @@ std::string UsageText() {
   return "usage: goo [options]\n"
          "  --headless            no window and no sound; frames run back to back at --frame-dt\n"
          "  --content DIR         the content folder (project.json and scenes)\n"
-         "  --data-dir DIR        where prefs.sqlite, goo.log and analytics.jsonl live\n"
+         "  --data-dir DIR        where prefs.sqlite, goo.log and the analytics files live\n"
          "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
          "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
          "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
