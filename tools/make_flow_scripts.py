@@ -8,6 +8,8 @@
     flows_away.json   --dev, the data of flows.json: the away reward and energy credited at start
     flows_goo.json    --dev, level 3 from an empty data folder: goo used up, bought, used up again,
                       the purchase declined, the level failed and restarted
+    ads.json          both ad networks on (ids stored first, tests/flow/ads_standin.json): goo bought
+                      in the menu by a skipped rewarded video, interstitials on pause and restart
 
 Every step that changes something is followed by checks of the store and of what is shown. Object
 paths are those of tools/make_levels.cpp.
@@ -243,6 +245,30 @@ def flows_goo():
     return s + [{"quit": True}]
 
 
+AD = "AdPlaceholder"
+
+
+def watch_when_ready(button):
+    # The button stays disabled until a rewarded video can be shown.
+    return [field(button, "Button", "interactable", True, 120), click(button)]
+
+
+def ads():
+    s = first_launch()
+    s += [field("AdsManager", "DisplayAdsScript", "hasRewardedAd", True, 120), shown(AD, False)]
+    # The video network pays at the start of its video, skipped or not.
+    s += [click(PLAY), shown(SELECTION, True, 2), click(GOO_PLUS), shown(BUY_GOO, True, 2)]
+    s += watch_when_ready(WATCH_GOO) + [shown(AD, True, 2), store("TotalBlackGoo", 25, 300),
+                                        shown(BUY_GOO, False, 120), shown(AD, False, 300)]
+    s += [BACK_KEY, shown(SELECTION, False, 3), shown(MAIN, True)]
+    s += start_level_from_menu(LEVEL1, 16) + [store("TotalBlackGoo", 33)]
+    # The pause shows an interstitial over the paused game; it runs on real time.
+    s += [frames(30)] + pause() + [shown(AD, True, 2), shown(AD, False, 300), click(RESUME), state("Started", 5)]
+    # A restart shows one too, and the level reloads beneath it.
+    s += restart_from_pause(12)[:-1] + [store("TotalBlackGoo", 33), frames(200), shown(AD, False, 300)]
+    return s + [{"quit": True}]
+
+
 def write(name, steps):
     path = os.path.join(OUT, name)
     with open(path, "w") as f:
@@ -256,3 +282,4 @@ if __name__ == "__main__":
     write("flows.json", flows())
     write("flows_away.json", flows_away())
     write("flows_goo.json", flows_goo())
+    write("ads.json", ads())

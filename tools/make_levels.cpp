@@ -451,7 +451,9 @@ Obj BuyPopup(const std::string& name, const std::string& id, const std::string& 
              const std::string& closeId, const std::string& closeCaption, J closeCall) {
   Popup popup(name, id, title);
   popup.panel.Child(Label("Message", "", 0, 110, 520, 120, message, 36));
-  popup.panel.Child(ButtonObj("WatchButton", watchId, 0, -40, "Watch", Clicked(sm, {std::move(watchCall)})));
+  Obj watch = ButtonObj("WatchButton", watchId, 0, -40, "Watch", Clicked(sm, {std::move(watchCall)}));
+  watch.Comp("VideoAdsButton");  // usable only while a rewarded video can be shown
+  popup.panel.Child(watch);
   popup.panel.Child(
       ButtonObj("CloseButton", closeId, 0, -180, closeCaption, Clicked(sm, {std::move(closeCall)})));
   return popup.Done();
@@ -1348,8 +1350,10 @@ J Menu() {
   away.panel.Child(amount);
   away.panel.Child(ButtonObj("ClaimButton", "claimButton", 0, -70, "Claim",
                              Clicked(sm, {Call("gooStore", "GooTimeReward", "ClamAwayReward")})));
-  away.panel.Child(ButtonObj("DoubleButton", "doubleButton", 0, -200, "2X by video",
-                             Clicked(sm, {Call("gooStore", "GooTimeReward", "Reward_2X_Button")})));
+  Obj doubleButton = ButtonObj("DoubleButton", "doubleButton", 0, -200, "2X by video",
+                               Clicked(sm, {Call("gooStore", "GooTimeReward", "Reward_2X_Button")}));
+  doubleButton.Comp("VideoAdsButton");
+  away.panel.Child(doubleButton);
   canvas.Child(away.Done());
 
   Popup quit("QuitPopUp", "quitPopUp", "Leave the game?", 480);
@@ -1379,6 +1383,21 @@ J Menu() {
   return Scene(o);
 }
 
+// The run-long ads object: the facade and the two network wrappers, which read the network ids from
+// the store when they start. The cross-promotion component writes the ids and then switches the
+// object on, so the object starts off.
+constexpr bool kAdsObjectStartsOn = false;
+
+Obj AdsObject() {
+  Obj ads("AdsManager", "adsObject");
+  if (!kAdsObjectStartsOn) ads.Inactive();
+  ads.Comp("AdsManager", {{"uAds", Ref("adsObject.uAds")}, {"displayAdsScript", Ref("adsObject.display")}},
+           "adsObject.manager");
+  ads.Comp("UAds", J::object(), "adsObject.uAds");
+  ads.Comp("DisplayAdsScript", J::object(), "adsObject.display");
+  return ads;
+}
+
 // Launch: the consent popup (first launch only) over the splash art; once consent is given the
 // splash waits and hands over to the menu through the loading scene. The away-time clock is made
 // here, the one scene loaded once per run, and keeps itself across scene loads.
@@ -1400,9 +1419,10 @@ J Splash() {
   promo.Comp("TOV_Ads",
              {{"TOV_Settings_instance", Ref("crossPromotion.client")}, {"adsManager", Ref("adsObject")}});
   o.push_back(promo.j);
-  Obj adsObject("AdsObject", "adsObject");
-  adsObject.Inactive();
-  o.push_back(adsObject.j);
+  o.push_back(AdsObject().j);
+  Obj analytics("Analytics", "analytics");
+  analytics.Comp("InitAnalytics").Comp("AnalyticsManager");
+  o.push_back(analytics.j);
 
   Obj canvas = UiCanvas();
   canvas.Child(Background());

@@ -1,5 +1,8 @@
 #include "core/game_components.h"
 
+#include "ads/ads_manager.h"
+#include "ads/standin_networks.h"
+#include "analytics/analytics_components.h"
 #include "core/player_pref.h"
 #include "crosspromo/set_native_ad.h"
 #include "crosspromo/tov_ads.h"
@@ -50,6 +53,14 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<TOV_Client::TOV_Settings>();
   ComponentRegistry::Register<TOV_Ads>();
   ComponentRegistry::Register<SetNativeAd>();
+
+  ComponentRegistry::Register<AdsManager>();
+  ComponentRegistry::Register<UAds>();
+  ComponentRegistry::Register<DisplayAdsScript>();
+  ComponentRegistry::Register<VideoAdsButton>();
+  ComponentRegistry::Register<ads::AdNetworkStandIns>();
+  ComponentRegistry::Register<InitAnalytics>();
+  ComponentRegistry::Register<AnalyticsManager>();
 
   ComponentRegistry::Register<Point>();
   ComponentRegistry::Register<PointMovement>();

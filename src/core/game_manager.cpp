@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "analytics/level_events.h"
 #include "core/storage_keys.h"
 #include "platform/player_prefs.h"
@@ -258,7 +259,7 @@ void GameManager::EnergyFinished() {
 }
 
 void GameManager::ShowInterstitialWhenAdsExist() {
-  // Interstitials come from the ads facade; a build without one has nothing to show here.
+  AdsManager::ShowInterstitialAndCacheNext();
 }
 
 bool GameManager::PayForSceneChange() {

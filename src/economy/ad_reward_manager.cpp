@@ -1,5 +1,6 @@
 #include "economy/ad_reward_manager.h"
 
+#include "ads/ads_manager.h"
 #include "platform/services/log.h"
 #include "play/game_types.h"
 
@@ -28,9 +29,8 @@ void AdRewardManager::OnDestroy() {
 }
 
 void AdRewardManager::AskForRewardedVideo() {
-  // The ads facade is not part of the game yet; its ShowRewardedVideo() is called here once it is.
-  // Until then no video plays, and only the development build's direct grant completes a purchase.
-  engine::Log::Info("AdRewardManager: no ads facade; no rewarded video is shown");
+  // Before the ads object is switched on there is no facade, and no video is asked for.
+  if (AdsManager* ads = AdsManager::AdsM.Get()) ads->ShowRewardedVideo();
 }
 
 void AdRewardManager::RewardMananger(bool Rewardstate) {

@@ -254,8 +254,9 @@ namespace {
 // Files the game keeps in its data folder, each with the names it may take beside it: the store's
 // -wal, -shm and -journal files and its set-aside damaged copies, a rotated log's ".1".
 bool IsDataFileName(const std::string& name) {
-  for (std::string_view kept : {std::string_view("prefs.sqlite"), std::string_view("goo.log"),
-                                std::string_view(Analytics::kFileName)})
+  for (std::string_view kept :
+       {std::string_view("prefs.sqlite"), std::string_view("goo.log"), Analytics::kFileName,
+        Analytics::kProgressionFileName, Analytics::kCustomFileName})
     if (name.starts_with(kept)) return true;
   return false;
 }
@@ -659,7 +660,7 @@ std::string UsageText() {
   return "usage: goo [options]\n"
          "  --headless            no window and no sound; frames run back to back at --frame-dt\n"
          "  --content DIR         the content folder (project.json and scenes)\n"
-         "  --data-dir DIR        where prefs.sqlite, goo.log and analytics.jsonl live\n"
+         "  --data-dir DIR        where prefs.sqlite, goo.log and the analytics files live\n"
          "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
          "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
          "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
@@ -668,6 +669,8 @@ std::string UsageText() {
          "  --dump FILE           write the state of the run to FILE at its end\n"
          "  --screenshot FILE     write a PNG of the last frame to FILE at the end of the run\n"
          "  --dev                 development mode\n"
+         "  --ads-standin FILE    the ad networks' stand-in settings (default: ads_standin.json in the\n"
+         "                        data folder)\n"
          "  --platform P          android, ios or other (default)\n"
          "  --trace-timing        log \"timing: ...\" lines: engine ready, each scene swap and first frame,\n"
          "                        peak RSS at the end (milliseconds since the process started)\n"
@@ -708,14 +711,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (flag == "--help") {
       out.help = true;
     } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump" ||
-               flag == "--screenshot") {
+               flag == "--screenshot" || flag == "--ads-standin") {
       if (!take()) return false;
       if (value.empty()) return bad("a path");
-      auto& target = flag == "--content"    ? out.contentDir
-                     : flag == "--data-dir" ? out.dataDir
-                     : flag == "--script"   ? out.script
-                     : flag == "--dump"     ? out.dump
-                                            : out.screenshot;
+      auto& target = flag == "--content"       ? out.contentDir
+                     : flag == "--data-dir"    ? out.dataDir
+                     : flag == "--script"      ? out.script
+                     : flag == "--dump"        ? out.dump
+                     : flag == "--ads-standin" ? out.adsStandIn
+                                               : out.screenshot;
       target = value;
     } else if (flag == "--seed") {
       uint32_t seed = 0;
@@ -852,6 +856,8 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   app.platform = cl.platform;
   app.dataPath = dataDir;
   app.launchLinks = !cl.headless;
+  app.headless = cl.headless;
+  if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
   Application::ResetQuit();
   quitSignal = 0;
   // From the start, so a stop asked for while the game loads still ends it cleanly, store closed.

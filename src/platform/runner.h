@@ -161,6 +161,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> dump;
   std::optional<std::filesystem::path> screenshot;
+  std::optional<std::filesystem::path> adsStandIn;
   bool dev = false;
   bool traceTiming = false;
   RuntimePlatform platform = RuntimePlatform::Other;

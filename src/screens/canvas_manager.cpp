@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "core/storage_keys.h"
 #include "economy/collector.h"
 #include "platform/player_prefs.h"
@@ -71,10 +72,14 @@ void CanvasManager::GoToMenu() {
 }
 
 bool CanvasManager::AdsFacadeExists() {
-  return false;
+  return static_cast<bool>(AdsManager::AdsM);
 }
-void CanvasManager::ShowRewardedVideo() {}
-void CanvasManager::ShowInterstitialAndCacheNext() {}
+void CanvasManager::ShowRewardedVideo() {
+  if (AdsManager* ads = AdsManager::AdsM.Get()) ads->ShowRewardedVideo();
+}
+void CanvasManager::ShowInterstitialAndCacheNext() {
+  AdsManager::ShowInterstitialAndCacheNext();
+}
 
 void CanvasManager::Awake() {
   CM = this;

@@ -15,7 +15,9 @@ namespace {
 struct AnalyticsState {
   std::mutex mutex;
   std::vector<nlohmann::json> events;
-  RotatingFile file;
+  RotatingFile file;  // the event logger's
+  RotatingFile progressionFile;
+  RotatingFile customFile;
   bool progressionInitialized = false;
   DependencyStatus dependencyStatus = DependencyStatus::Available;
   std::vector<std::function<void(DependencyStatus)>> pendingChecks;
@@ -26,13 +28,18 @@ AnalyticsState& State() {
   return state;
 }
 
-void Record(nlohmann::json event) {
+enum class Service { EventLogger, Progression, Custom };
+
+void Record(Service service, nlohmann::json event) {
   // Names and values come from content and players; invalid UTF-8 must not turn into an exception.
   std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line.push_back('\n');
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
-  state.file.Write(line);
+  RotatingFile& file = service == Service::EventLogger   ? state.file
+                       : service == Service::Progression ? state.progressionFile
+                                                         : state.customFile;
+  file.Write(line);
   // A long session must not grow without end. Trimmed a block at a time, so the copy is paid once per
   // thousand events, not on every one.
   if (state.events.size() >= Analytics::kMemoryEvents + Analytics::kMemoryEvents / 4)
@@ -43,15 +50,21 @@ void Record(nlohmann::json event) {
 }  // namespace
 
 void Analytics::Configure(const std::filesystem::path& file, uint64_t maxBytes) {
-  RotatingFile opened;
+  RotatingFile opened[3];
   if (!file.empty()) {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-    if (!opened.Open(file, maxBytes)) Log::Error("Analytics file cannot be opened: " + file.string());
+    const std::filesystem::path paths[3] = {file, file.parent_path() / kProgressionFileName,
+                                            file.parent_path() / kCustomFileName};
+    for (int i = 0; i < 3; ++i)
+      if (!opened[i].Open(paths[i], maxBytes))
+        Log::Error("Analytics file cannot be opened: " + paths[i].string());
   }
   AnalyticsState& state = State();
   std::lock_guard lock(state.mutex);
-  state.file = std::move(opened);
+  state.file = std::move(opened[0]);
+  state.progressionFile = std::move(opened[1]);
+  state.customFile = std::move(opened[2]);
 }
 
 const std::vector<nlohmann::json>& Analytics::Events() {
@@ -69,6 +82,8 @@ void Analytics::ResetForTests() {
   std::lock_guard lock(state.mutex);
   state.events.clear();
   state.file.Close();
+  state.progressionFile.Close();
+  state.customFile.Close();
   state.progressionInitialized = false;
   state.dependencyStatus = DependencyStatus::Available;
   state.pendingChecks.clear();
@@ -97,7 +112,8 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 }
 
 void EventLogger::LogEvent(std::string_view name, std::string_view parameterName, std::string_view value) {
-  Record({{"service", "event_logger"}, {"name", name}, {"parameter", parameterName}, {"value", value}});
+  Record(Service::EventLogger,
+         {{"service", "event_logger"}, {"name", name}, {"parameter", parameterName}, {"value", value}});
 }
 
 void EventLogger::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
@@ -168,11 +184,11 @@ void ProgressionService::NewProgressionEvent(ProgressionStatus status, std::stri
   if (!progression02.empty()) {
     name.append(":").append(progression02);
   }
-  Record({{"service", "progression"},
-          {"name", name},
-          {"status", statusName},
-          {"progression01", progression01},
-          {"progression02", progression02}});
+  Record(Service::Progression, {{"service", "progression"},
+                                {"name", name},
+                                {"status", statusName},
+                                {"progression01", progression01},
+                                {"progression02", progression02}});
 }
 
 void CustomEvents::CustomEvent(std::string_view name, const std::map<std::string, nlohmann::json>& data) {
@@ -180,7 +196,7 @@ void CustomEvents::CustomEvent(std::string_view name, const std::map<std::string
   for (const auto& [key, value] : data) {
     fields[key] = value;
   }
-  Record({{"service", "custom"}, {"name", name}, {"data", std::move(fields)}});
+  Record(Service::Custom, {{"service", "custom"}, {"name", name}, {"data", std::move(fields)}});
 }
 
 }  // namespace engine

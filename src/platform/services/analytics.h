@@ -17,12 +17,16 @@ namespace engine {
 // kept in memory for state dumps and, once a file is configured, appended to it as one line (flushed).
 class Analytics {
  public:
-  // The file name used inside the data folder.
+  // The file names used inside the data folder, one per service: the event logger's, the progression
+  // service's and the custom events'.
   static constexpr std::string_view kFileName = "analytics.jsonl";
+  static constexpr std::string_view kProgressionFileName = "progression.jsonl";
+  static constexpr std::string_view kCustomFileName = "custom_events.jsonl";
 
-  // Appends to `file` from now on, creating its folder; an empty path keeps events in memory only. A file
-  // that cannot be opened is logged and memory-only recording continues. A line that would take the
-  // file past `maxBytes` first moves it to "<file>.1" (one old file is kept).
+  // The event logger appends to `file` from now on, the other two services to their files beside it,
+  // creating the folder; an empty path keeps events in memory only. A file that cannot be opened is
+  // logged and memory-only recording continues for that service. A line that would take a file past
+  // `maxBytes` first moves it to "<file>.1" (one old file is kept).
   static void Configure(const std::filesystem::path& file, uint64_t maxBytes = 4u << 20);
 
   // The memory keeps the last this many events at least (and a quarter more at most): the file has

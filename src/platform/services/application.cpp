@@ -150,6 +150,14 @@ bool Application::isEditor() {
   return State().config.developmentMode;
 }
 
+bool Application::isHeadless() {
+  return State().config.headless;
+}
+
+const std::filesystem::path& Application::adsStandInFile() {
+  return State().config.adsStandInFile;
+}
+
 RuntimePlatform Application::platform() {
   return State().config.platform;
 }

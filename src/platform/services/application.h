@@ -21,6 +21,10 @@ struct AppConfig {
   bool launchLinks = false;
   // Program handed each accepted link as its only argument, looked up on PATH.
   std::string linkLauncher = "xdg-open";
+  // No window: nobody can press anything that is drawn (stand-ins of outside services decide alone).
+  bool headless = false;
+  // The ad networks' stand-in settings; empty means "ads_standin.json" in the data folder.
+  std::filesystem::path adsStandInFile;
 };
 
 // Process-wide facts about the running game and the few requests it makes of the host system.
@@ -30,6 +34,8 @@ class Application {
   static void Configure(const AppConfig& config);
 
   static bool isEditor();
+  static bool isHeadless();
+  static const std::filesystem::path& adsStandInFile();
   static RuntimePlatform platform();
   static std::string version();
 

@@ -33,9 +33,10 @@ class AnalyticsTest : public ::testing::Test {
   }
 
   // Every line must be a complete JSON object on its own.
-  std::vector<json> FileLines() const {
+  std::vector<json> FileLines() const { return LinesOf(file); }
+  std::vector<json> LinesOf(const fs::path& path) const {
     std::vector<json> lines;
-    std::ifstream in(file);
+    std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
       lines.push_back(json::parse(line));
@@ -75,8 +76,14 @@ TEST_F(AnalyticsTest, EachServiceWritesItsLineShape) {
        {"data", {{"coins", 120}, {"first", true}, {"source", "menu"}}}},
       {{"service", "custom"}, {"name", "tick"}, {"data", json::object()}},
   };
-  EXPECT_EQ(FileLines(), expected);
   EXPECT_EQ(Analytics::Events(), expected);
+  // One file per service.
+  const fs::path data = folder / "data";
+  EXPECT_EQ(FileLines(), std::vector<json>(expected.begin(), expected.begin() + 1));
+  EXPECT_EQ(LinesOf(data / std::string(Analytics::kProgressionFileName)),
+            std::vector<json>(expected.begin() + 1, expected.begin() + 3));
+  EXPECT_EQ(LinesOf(data / std::string(Analytics::kCustomFileName)),
+            std::vector<json>(expected.begin() + 3, expected.end()));
 }
 
 TEST_F(AnalyticsTest, ProgressionBeforeInitializeIsDropped) {
@@ -84,14 +91,15 @@ TEST_F(AnalyticsTest, ProgressionBeforeInitializeIsDropped) {
   EXPECT_FALSE(ProgressionService::IsInitialized());
   ProgressionService::NewProgressionEvent(ProgressionStatus::Start, "world01", "level01");
   EXPECT_TRUE(Analytics::Events().empty());
-  EXPECT_TRUE(FileLines().empty());
+  EXPECT_TRUE(LinesOf(folder / "data" / std::string(Analytics::kProgressionFileName)).empty());
 
   ProgressionService::Initialize();
   ProgressionService::Initialize();
   EXPECT_TRUE(ProgressionService::IsInitialized());
   ProgressionService::NewProgressionEvent(ProgressionStatus::Fail, "world01", "level01");
-  ASSERT_EQ(FileLines().size(), 1u);
-  EXPECT_EQ(FileLines()[0]["status"], "Fail");
+  const auto lines = LinesOf(folder / "data" / std::string(Analytics::kProgressionFileName));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["status"], "Fail");
 
   Analytics::ResetForTests();
   EXPECT_FALSE(ProgressionService::IsInitialized());
@@ -158,7 +166,8 @@ TEST_F(AnalyticsTest, InvalidUtf8IsWrittenRatherThanThrown) {
   Analytics::Configure(file);
   EXPECT_NO_THROW(EventLogger::LogEvent("name", "player", "bad \xff byte"));
   EXPECT_NO_THROW(CustomEvents::CustomEvent("custom", {{"text", "\xc3"}}));
-  EXPECT_EQ(FileLines().size(), 2u);
+  EXPECT_EQ(FileLines().size(), 1u);
+  EXPECT_EQ(LinesOf(folder / "data" / std::string(Analytics::kCustomFileName)).size(), 1u);
 }
 
 TEST_F(AnalyticsTest, DependencyCheckAnswersOnlyAtTheNextPoll) {
