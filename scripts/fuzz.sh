@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_json fuzz_project fuzz_scene fuzz_script fuzz_picture fuzz_nrbf)
+all_targets=(fuzz_json fuzz_project fuzz_scene fuzz_script fuzz_picture fuzz_nrbf fuzz_promo_json)
 seconds="${1:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]  (targets: ${all_targets[*]})" >&2
@@ -51,6 +51,7 @@ seeds_of() {
     fuzz_script) find tests/levels tests/flow -name '*.json' ;;
     fuzz_picture) find content -name '*.png' -o -name '*.jpg' ;;
     fuzz_nrbf) find tests/data/crosspromo -name '*.tov' ;;
+    fuzz_promo_json) find tools/promo_server/sample -name '*.txt' ;;
   esac
 }
 dict_of() {
