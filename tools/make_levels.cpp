@@ -1391,7 +1391,10 @@ constexpr bool kAdsObjectStartsOn = false;
 Obj AdsObject() {
   Obj ads("AdsManager", "adsObject");
   if (!kAdsObjectStartsOn) ads.Inactive();
-  ads.Comp("AdsManager", {{"uAds", Ref("adsObject.uAds")}, {"displayAdsScript", Ref("adsObject.display")}},
+  ads.Comp("AdsManager",
+           {{"uAds", Ref("adsObject.uAds")},
+            {"displayAdsScript", Ref("adsObject.display")},
+            {"tOV_Ads", Ref("crossPromotion.ads")}},
            "adsObject.manager");
   ads.Comp("UAds", J::object(), "adsObject.uAds");
   ads.Comp("DisplayAdsScript", J::object(), "adsObject.display");
@@ -1417,7 +1420,8 @@ J Splash() {
   Obj promo("CrossPromotion", "crossPromotion");
   promo.Comp("TOV_Settings", J::object(), "crossPromotion.client");
   promo.Comp("TOV_Ads",
-             {{"TOV_Settings_instance", Ref("crossPromotion.client")}, {"adsManager", Ref("adsObject")}});
+             {{"TOV_Settings_instance", Ref("crossPromotion.client")}, {"adsManager", Ref("adsObject")}},
+             "crossPromotion.ads");
   o.push_back(promo.j);
   o.push_back(AdsObject().j);
   Obj analytics("Analytics", "analytics");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/storage_keys.h"
+#include "crosspromo/tov_ads.h"
 #include "economy/ad_reward_manager.h"
 #include "platform/player_prefs.h"
 #include "platform/services/analytics.h"
@@ -321,6 +322,7 @@ void AdsManager::Declare(engine::Declaration<AdsManager>& d) {
   d.Field("videoNetworkEnabled", &AdsManager::videoNetworkEnabled)
       .Field("uAds", &AdsManager::uAds)
       .Field("displayAdsScript", &AdsManager::displayAdsScript)
+      .Field("tOV_Ads", &AdsManager::tOV_Ads)
       .Method("ShowRewardedVideo", &AdsManager::ShowRewardedVideo)
       .Method("ShowVideoNetworkRewardedVideo", &AdsManager::ShowVideoNetworkRewardedVideo)
       .Method("ShowDisplayNetworkRewardedVideo", &AdsManager::ShowDisplayNetworkRewardedVideo)

@@ -109,6 +109,9 @@ class AdsManager : public engine::Component {
   bool videoNetworkEnabled = true;
   engine::Ref<UAds> uAds;
   engine::Ref<DisplayAdsScript> displayAdsScript;
+  // The cross-promotion component; the facade does not use it itself, the menu's new-game button and
+  // the cross-promotion card reach it through here.
+  engine::Ref<TOV_Ads> tOV_Ads;
 
   static void Declare(engine::Declaration<AdsManager>& d);
   void Awake() override;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "core/storage_keys.h"
 #include "platform/player_prefs.h"
 #include "platform/services/log.h"
@@ -20,11 +21,8 @@ engine::Ref<TOV_Ads>& TOV_Ads::Running() {
 }
 
 TOV_Ads* TOV_Ads::FromAdsFacade() {
-  // Stands for the ads facade's tOV_Ads: the facade is the ads object, which exists for the game
-  // only once this component has switched it on.
-  TOV_Ads* t = Running().Get();
-  if (!t || !t->adsManager || !t->adsManager->activeInHierarchy()) return nullptr;
-  return t;
+  // The facade exists once this component has switched the ads object on (and 0.1 s later).
+  return AdsManager::AdsM ? AdsManager::AdsM->tOV_Ads.Get() : nullptr;
 }
 
 void TOV_Ads::Awake() {

@@ -33,7 +33,8 @@ inline std::string SplashScene(const std::string& clientSettings = "{}") {
    "TOV_Settings_instance": {"ref": "client"}, "adsManager": {"ref": "ads"}}}]},
  {"id": "client", "name": "Client", "components": [{"type": "TOV_Settings", "id": "clientc", "settings": )" +
          clientSettings + R"(}]},
- {"id": "ads", "name": "Ads", "active": false},
+ {"id": "ads", "name": "Ads", "active": false, "components": [{"type": "AdsManager", "settings": {
+   "tOV_Ads": {"ref": "tov"}}}]},
  {"id": "card", "name": "Card", "active": false, "components": [{"type": "SetNativeAd", "settings": {
    "adHolder": {"ref": "holder"}, "productIcon": {"ref": "icon"}, "productName": {"ref": "label"}}}],
   "children": [{"id": "holder", "name": "Holder", "children": [
