@@ -323,9 +323,9 @@ void StandInHub::BuildPlaceholder() {
   dim->color = {0.06f, 0.06f, 0.1f, 0.96f};  // catches every press meant for the game behind it
   engine::GameObject* panel = UiChild(backdrop, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {640, 900});
   panel->AddComponent<engine::Image>()->color = {0.2f, 0.22f, 0.3f, 1};
-  AddText(UiChild(panel, "Network", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 330}, {600, 80}), showing_->network, 40,
+  AddText(UiChild(panel, "Network", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 345}, {600, 120}), showing_->network, 40,
           {1, 1, 1, 1});
-  AddText(UiChild(panel, "Placement", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 250}, {600, 60}),
+  AddText(UiChild(panel, "Placement", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 235}, {600, 90}),
           "placement \"" + showing_->placement + "\"", 30, {0.8f, 0.85f, 1, 1});
   AddText(UiChild(panel, "Notice", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {560, 140}),
           "A stand-in for an advertisement", 30, {0.8f, 0.8f, 0.8f, 1});
