@@ -32,10 +32,7 @@ for spec in "$@"; do
 done
 
 ./scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-mem_jobs=$(awk '/MemAvailable/ {print int($2 / 2097152)}' /proc/meminfo 2>/dev/null || echo "$jobs")
-[ "${mem_jobs:-0}" -ge 1 ] || mem_jobs=1
-[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+. scripts/jobs.sh
 echo "[fuzz] configuring and building preset 'fuzz' with $jobs jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"

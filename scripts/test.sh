@@ -13,11 +13,7 @@ while [ $# -gt 0 ]; do
 done
 
 ./scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-# Sanitizer builds take up to about 2 GiB a compiler; keep the jobs within the memory there is.
-mem_jobs=$(awk '/MemAvailable/ {print int($2 / 2097152)}' /proc/meminfo 2>/dev/null || echo "$jobs")
-[ "${mem_jobs:-0}" -ge 1 ] || mem_jobs=1
-[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+. scripts/jobs.sh
 echo "[test] configuring and building preset '$preset' with $jobs jobs"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"

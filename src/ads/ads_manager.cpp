@@ -127,6 +127,19 @@ void DisplayAdsScript::Start() {
   RequestInterstitial();
 }
 
+namespace {
+
+// An ad object's event, delivered to the script's handler while the script still exists (the SDK
+// may call back after a scene change destroyed it).
+template <class... Args>
+auto Forward(engine::Ref<DisplayAdsScript> self, void (DisplayAdsScript::*handler)(Args...)) {
+  return [self, handler](Args... args) {
+    if (auto* s = self.Get()) (s->*handler)(args...);
+  };
+}
+
+}  // namespace
+
 ads::AdRequest DisplayAdsScript::CreateAdRequest() const {
   ads::AdRequest request;
   request.testDevices = {"SIMULATOR", testDeviceId};
@@ -146,21 +159,11 @@ void DisplayAdsScript::RequestBanner() {
       ads::AdNetworks::Display().CreateBanner(android_Banner, ads::AdSize{320, 50}, ads::AdPosition::Bottom);
   engine::Ref<DisplayAdsScript> self(this);
   ads::AdEvents& e = bannerView->events;
-  e.onAdLoaded = [self] {
-    if (auto* s = self.Get()) s->HandleAdLoaded();
-  };
-  e.onAdFailedToLoad = [self](const std::string& m) {
-    if (auto* s = self.Get()) s->HandleFailedToReceiveAd(m);
-  };
-  e.onAdOpening = [self] {
-    if (auto* s = self.Get()) s->HandleAdOpened();
-  };
-  e.onAdClosed = [self] {
-    if (auto* s = self.Get()) s->HandleAdClosed();
-  };
-  e.onAdLeavingApplication = [self] {
-    if (auto* s = self.Get()) s->HandleAdLeftApplication();
-  };
+  e.onAdLoaded = Forward(self, &DisplayAdsScript::HandleAdLoaded);
+  e.onAdFailedToLoad = Forward(self, &DisplayAdsScript::HandleFailedToReceiveAd);
+  e.onAdOpening = Forward(self, &DisplayAdsScript::HandleAdOpened);
+  e.onAdClosed = Forward(self, &DisplayAdsScript::HandleAdClosed);
+  e.onAdLeavingApplication = Forward(self, &DisplayAdsScript::HandleAdLeftApplication);
   bannerView->LoadAd(CreateAdRequest());
 }
 
@@ -170,21 +173,11 @@ void DisplayAdsScript::RequestInterstitial() {
   interstitial = ads::AdNetworks::Display().CreateInterstitial(andriod_Interstitial);
   engine::Ref<DisplayAdsScript> self(this);
   ads::AdEvents& e = interstitial->events;
-  e.onAdLoaded = [self] {
-    if (auto* s = self.Get()) s->HandleInterstitialLoaded();
-  };
-  e.onAdFailedToLoad = [self](const std::string& m) {
-    if (auto* s = self.Get()) s->HandleInterstitialFailedToLoad(m);
-  };
-  e.onAdOpening = [self] {
-    if (auto* s = self.Get()) s->HandleInterstitialOpened();
-  };
-  e.onAdClosed = [self] {
-    if (auto* s = self.Get()) s->HandleInterstitialClosed();
-  };
-  e.onAdLeavingApplication = [self] {
-    if (auto* s = self.Get()) s->HandleInterstitialLeftApplication();
-  };
+  e.onAdLoaded = Forward(self, &DisplayAdsScript::HandleInterstitialLoaded);
+  e.onAdFailedToLoad = Forward(self, &DisplayAdsScript::HandleInterstitialFailedToLoad);
+  e.onAdOpening = Forward(self, &DisplayAdsScript::HandleInterstitialOpened);
+  e.onAdClosed = Forward(self, &DisplayAdsScript::HandleInterstitialClosed);
+  e.onAdLeavingApplication = Forward(self, &DisplayAdsScript::HandleInterstitialLeftApplication);
   interstitial->LoadAd(CreateAdRequest());
 }
 
@@ -193,24 +186,12 @@ void DisplayAdsScript::CreateAndLoadRewardedAd() {
   rewardedAd = ads::AdNetworks::Display().CreateRewardedAd(andriod_Rewarded);
   engine::Ref<DisplayAdsScript> self(this);
   ads::AdEvents& e = rewardedAd->events;
-  e.onAdLoaded = [self] {
-    if (auto* s = self.Get()) s->HandleRewardedAdLoaded();
-  };
-  e.onAdFailedToLoad = [self](const std::string& m) {
-    if (auto* s = self.Get()) s->HandleRewardedAdFailedToLoad(m);
-  };
-  e.onAdOpening = [self] {
-    if (auto* s = self.Get()) s->HandleRewardedAdOpening();
-  };
-  e.onAdFailedToShow = [self](const std::string& m) {
-    if (auto* s = self.Get()) s->HandleRewardedAdFailedToShow(m);
-  };
-  e.onUserEarnedReward = [self] {
-    if (auto* s = self.Get()) s->HandleUserEarnedReward();
-  };
-  e.onAdClosed = [self] {
-    if (auto* s = self.Get()) s->HandleRewardedAdClosed();
-  };
+  e.onAdLoaded = Forward(self, &DisplayAdsScript::HandleRewardedAdLoaded);
+  e.onAdFailedToLoad = Forward(self, &DisplayAdsScript::HandleRewardedAdFailedToLoad);
+  e.onAdOpening = Forward(self, &DisplayAdsScript::HandleRewardedAdOpening);
+  e.onAdFailedToShow = Forward(self, &DisplayAdsScript::HandleRewardedAdFailedToShow);
+  e.onUserEarnedReward = Forward(self, &DisplayAdsScript::HandleUserEarnedReward);
+  e.onAdClosed = Forward(self, &DisplayAdsScript::HandleRewardedAdClosed);
   rewardedAd->LoadAd(CreateAdRequest());
 }
 

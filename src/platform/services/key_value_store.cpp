@@ -226,14 +226,19 @@ struct Attempt {
   Check check;
 };
 
-Attempt OpenConnection(const std::string& name, const std::string& where, bool inMemory) {
-  Attempt attempt;
-  const int rc = sqlite3_open_v2(name.c_str(), &attempt.db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+// sqlite3_open_v2 with the settings every connection of the store has; the result code.
+int OpenWith(const std::string& name, int flags, Attempt& attempt) {
+  const int rc = sqlite3_open_v2(name.c_str(), &attempt.db, flags, nullptr);
   if (attempt.db != nullptr) {
     sqlite3_extended_result_codes(attempt.db, 1);
     sqlite3_busy_timeout(attempt.db, kBusyTimeoutMs);
   }
+  return rc;
+}
+
+Attempt OpenConnection(const std::string& name, const std::string& where, bool inMemory) {
+  Attempt attempt;
+  const int rc = OpenWith(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, attempt);
   if (rc != SQLITE_OK) {
     attempt.check = FailureOf(attempt.db, rc);
   } else {
@@ -299,11 +304,7 @@ Attempt OpenReadOnlyConnection(const std::filesystem::path& file) {
   const std::string name = walHasData ? where : FileUri(where) + "?immutable=1";
   Attempt attempt;
   const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (walHasData ? 0 : SQLITE_OPEN_URI);
-  const int rc = sqlite3_open_v2(name.c_str(), &attempt.db, flags, nullptr);
-  if (attempt.db != nullptr) {
-    sqlite3_extended_result_codes(attempt.db, 1);
-    sqlite3_busy_timeout(attempt.db, kBusyTimeoutMs);
-  }
+  const int rc = OpenWith(name, flags, attempt);
   if (rc != SQLITE_OK) {
     attempt.check = FailureOf(attempt.db, rc);
   } else {
