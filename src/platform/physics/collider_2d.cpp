@@ -232,7 +232,10 @@ void ShapeContext::AddEdges(std::span<const Vector2> points, Vector2 offset) {
   for (const auto& s : segments) {
     // Separate two-sided segments: Box2D's chains are one-sided.
     b2EdgeShape edge;
-    edge.SetTwoSided(s[0], s[1]);
+    if (hold_)
+      edge.SetTwoSided(b2Mul(*hold_, s[0]), b2Mul(*hold_, s[1]));
+    else
+      edge.SetTwoSided(s[0], s[1]);
     Create(edge, 0);
   }
 }

@@ -107,6 +107,12 @@ class Collider2D : public Component {
   size_t triggerIndex_ = SIZE_MAX;
   // Where the shapes were built relative to their body, to rebuild only when that changes.
   std::array<float, 6> placement_{};
+  // Shapes the world keeps out of Box2D's broad phase (see PhysicsWorldImpl::ShouldHold): they lie in
+  // world space, placed by the body pose below, each with a proxy in the world's own tree.
+  bool held_ = false;
+  size_t heldIndex_ = SIZE_MAX;
+  std::array<float, 4> heldPose_{};  // x, y, sine, cosine
+  std::vector<int> heldProxies_;     // one per fixture
 };
 
 class CircleCollider2D final : public Collider2D {

@@ -212,6 +212,7 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     rb->world_ = nullptr;
     rb->body_ = nullptr;
     rb->moveQueued_ = false;
+    rb->heldShapes_ = 0;
     Wait(*rb);
   }
   for (ColliderSlot& slot : colliders_) {
@@ -221,6 +222,9 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     c->rigidbody_ = nullptr;
     c->fixtures_.clear();
     c->triggerIndex_ = kNotListed;
+    c->held_ = false;
+    c->heldIndex_ = kNotListed;
+    c->heldProxies_.clear();
     Wait(*c);
   }
   for (DistanceJoint2D* j : joints_) {
@@ -332,6 +336,8 @@ void PhysicsWorldImpl::PoseWritten(PoseNode& n) {
   }
   if (n.staticBody) Teleport(n.staticBody, pose);
   if (n.colliders.empty()) return;
+  for (const Collider2D* c : n.colliders)
+    if (c->held_ && !c->rigidbody_) heldStale_ = true;
   // The usual write (a body moved with its shapes) changes no collider: it must not copy the list
   // below, or every walker's move costs an allocation a frame.
   if (std::none_of(n.colliders.begin(), n.colliders.end(),
@@ -369,7 +375,10 @@ void PhysicsWorldImpl::Teleport(b2Body* body, const Pose2D& pose) {
   if (SamePose(body, pose) || Refuse("moving a body")) return;
   body->SetTransform(pose.p, pose.angle);
   if (body->GetType() != b2_staticBody) body->SetAwake(true);
-  if (auto* rb = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer)) RememberPose(*rb);
+  if (auto* rb = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer)) {
+    RememberPose(*rb);
+    if (rb->heldShapes_ > 0) heldStale_ = true;
+  }
 }
 
 void PhysicsWorldImpl::RememberPose(Rigidbody2D& rb) {
@@ -434,6 +443,9 @@ void PhysicsWorldImpl::DestroyBody(Rigidbody2D& rb, bool objectAlive) {
   for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
     if (Collider2D* c = ColliderOf(f); std::find(shapes.begin(), shapes.end(), c) == shapes.end())
       shapes.push_back(c);
+  if (rb.heldShapes_ > 0)
+    for (Collider2D* c : held_)
+      if (c->rigidbody_ == &rb) shapes.push_back(c);
   for (Collider2D* c : shapes) Unbind(*c);
   if (rb.moveQueued_) {
     std::erase(movers_, &rb);
@@ -537,6 +549,17 @@ void PhysicsWorldImpl::RemoveColliderSlot(Collider2D& c) {
 void PhysicsWorldImpl::Bind(Collider2D& c) {
   Rigidbody2D* rb = RigidbodyFor(c);
   b2Body* body = rb ? EnsureBody(*rb) : nullptr;
+  if (!body) rb = nullptr;
+  if (ShouldHold(c)) {
+    // The shapes go to the holder; the collider still belongs to its body for everything it tells.
+    c.body_ = Holder();
+    c.rigidbody_ = rb;
+    c.held_ = true;
+    AddTo(held_, &c, &Collider2D::heldIndex_);
+    if (rb) ++rb->heldShapes_;
+    BuildFixtures(c);
+    return;
+  }
   if (!body) {
     rb = nullptr;
     PoseNode& n = NodeFor(*c.gameObject());
@@ -559,6 +582,14 @@ void PhysicsWorldImpl::Bind(Collider2D& c) {
 void PhysicsWorldImpl::Unbind(Collider2D& c) {
   if (!c.body_) return;
   DestroyFixtures(c);
+  if (c.held_) {
+    RemoveFrom(held_, &c, &Collider2D::heldIndex_);
+    if (c.rigidbody_) --c.rigidbody_->heldShapes_;
+    c.held_ = false;
+    c.body_ = nullptr;
+    c.rigidbody_ = nullptr;
+    return;
+  }
   b2Body* body = c.body_;
   Rigidbody2D* rb = c.rigidbody_;
   c.body_ = nullptr;
@@ -578,6 +609,8 @@ void PhysicsWorldImpl::Unbind(Collider2D& c) {
 }
 
 void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
+  for (int proxy : c.heldProxies_) heldTree_.DestroyProxy(proxy);
+  c.heldProxies_.clear();
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
   pairGridDirty_ = true;
@@ -586,14 +619,25 @@ void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
 void PhysicsWorldImpl::BuildFixtures(Collider2D& c) {
   c.SanitizeMaterial();
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
-  ShapeContext ctx(c, frame);
+  b2Transform hold;
+  if (c.held_) hold = HoldPose(c);
+  ShapeContext ctx(c, frame, c.held_ ? &hold : nullptr);
   c.BuildShapes(ctx);
   c.placement_ = PlacementOf(frame);
+  if (c.held_) {
+    c.heldPose_ = {hold.p.x, hold.p.y, hold.q.s, hold.q.c};
+    PlaceHeldProxies(c, true);
+  }
   pairGridDirty_ = true;
 }
 
 void PhysicsWorldImpl::Rebuild(Collider2D& c) {
   if (c.world_ != this || !c.body_ || Refuse("changing a collider")) return;
+  if (ShouldHold(c) != c.held_) {
+    Unbind(c);
+    Bind(c);
+    return;
+  }
   DestroyFixtures(c);
   BuildFixtures(c);
   if (c.rigidbody_) ApplyMass(*c.rigidbody_);
@@ -632,6 +676,10 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
       segments.size() != c.fixtures_.size())
     return false;
   c.placement_ = PlacementOf(frame);
+  if (c.held_) {
+    WriteHeldEdges(c, segments, HoldPose(c));
+    return true;
+  }
   bool moved = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     auto* edge = static_cast<b2EdgeShape*>(c.fixtures_[i]->GetShape());
@@ -665,6 +713,101 @@ void PhysicsWorldImpl::RefitEdgeBodies() {
   refitScratch_.erase(std::unique(refitScratch_.begin(), refitScratch_.end()), refitScratch_.end());
   // Placing a body where it is re-fits the broad-phase boxes of all its fixtures.
   for (b2Body* body : refitScratch_) body->SetTransform(body->GetPosition(), body->GetAngle());
+}
+
+// ---- shapes held outside Box2D ----------------------------------------------------------------------
+
+bool PhysicsWorldImpl::ShouldHold(const Collider2D& c) const {
+  if (!c.isTrigger_ || !settings_.triggersUseLayerMatrix || !dynamic_cast<const EdgeCollider2D*>(&c))
+    return false;
+  // The project is looked up here: a collider may be attached before the first step sets project_.
+  const Project* project = Engine::HasCurrent() ? &Engine::Current().project() : project_;
+  if (!project) return false;
+  const uint32_t inUse = layersInUse_ | 1u << (c.layer_ & 31);
+  return (project->LayersCollidingWith(c.layer_) & inUse) == 0;
+}
+
+b2Body* PhysicsWorldImpl::Holder() {
+  if (!holder_) {
+    // Disabled: Box2D makes no proxies for its fixtures and never visits it in a step.
+    b2BodyDef def;
+    def.enabled = false;
+    holder_ = world_.CreateBody(&def);
+  }
+  return holder_;
+}
+
+b2Transform PhysicsWorldImpl::HoldPose(const Collider2D& c) const {
+  if (c.rigidbody_ && c.rigidbody_->body_) return c.rigidbody_->body_->GetTransform();
+  // Without a body the shapes would sit on a static body at the object's own pose.
+  Pose2D pose = BodyPoseOf(*c.transform());
+  return b2Transform(pose.p, b2Rot(pose.angle));
+}
+
+void PhysicsWorldImpl::PlaceHeldProxies(Collider2D& c, bool created) {
+  b2Transform identity;
+  identity.SetIdentity();
+  for (size_t i = 0; i < c.fixtures_.size(); ++i) {
+    b2Fixture* f = c.fixtures_[i];
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, identity, 0);
+    if (created)
+      c.heldProxies_.push_back(heldTree_.CreateProxy(box, f));
+    else
+      heldTree_.MoveProxy(c.heldProxies_[i], box, b2Vec2_zero);
+  }
+}
+
+bool PhysicsWorldImpl::MapHeldEdges(EdgeCollider2D& c, const ShapeFrame& frame, const b2Transform& hold) {
+  static thread_local std::vector<std::array<b2Vec2, 2>> segments;
+  if (ShapeContext::MapEdges(frame, c.points(), c.offset(), segments) ||
+      segments.size() != c.fixtures_.size())
+    return false;
+  WriteHeldEdges(c, segments, hold);
+  return true;
+}
+
+void PhysicsWorldImpl::WriteHeldEdges(Collider2D& c, const std::vector<std::array<b2Vec2, 2>>& segments,
+                                      const b2Transform& hold) {
+  c.heldPose_ = {hold.p.x, hold.p.y, hold.q.s, hold.q.c};
+  for (size_t i = 0; i < segments.size(); ++i) {
+    auto* edge = static_cast<b2EdgeShape*>(c.fixtures_[i]->GetShape());
+    edge->m_vertex1 = b2Mul(hold, segments[i][0]);
+    edge->m_vertex2 = b2Mul(hold, segments[i][1]);
+  }
+  // Nothing rests on a trigger: only the boxes in the tree follow.
+  PlaceHeldProxies(c, false);
+}
+
+void PhysicsWorldImpl::FollowHeld() {
+  heldStale_ = false;
+  // Backwards: a collider released by a rebuild leaves its place to one already looked at.
+  for (size_t i = held_.size(); i-- > 0;) {
+    Collider2D* c = held_[i];
+    const b2Transform xf = HoldPose(*c);
+    if (xf.p.x == c->heldPose_[0] && xf.p.y == c->heldPose_[1] && xf.q.s == c->heldPose_[2] &&
+        xf.q.c == c->heldPose_[3])
+      continue;
+    // The shapes keep their place on the body (a change of it comes as a pose write): only the body's
+    // pose is applied again, without walking the hierarchy.
+    if (!MapHeldEdges(static_cast<EdgeCollider2D&>(*c), FrameFromPlacement(c->placement_), xf)) Rebuild(*c);
+  }
+}
+
+void PhysicsWorldImpl::ReviewHolding() {
+  const bool matrix = settings_.triggersUseLayerMatrix;
+  const Project* project = Engine::HasCurrent() ? &Engine::Current().project() : project_;
+  std::array<uint32_t, 32> rows{};
+  if (project) rows = project->collisionRows();
+  if (!reviewHolding_ && holdLayers_ == layersInUse_ && holdMatrix_ == matrix && holdRows_ == rows) return;
+  reviewHolding_ = false;
+  holdLayers_ = layersInUse_;
+  holdMatrix_ = matrix;
+  holdRows_ = rows;
+  for (size_t i = 0; i < triggers_.size(); ++i) {
+    Collider2D* c = triggers_[i];
+    if (c->body_ && ShouldHold(*c) != c->held_) Rebuild(*c);
+  }
 }
 
 // ---- joints --------------------------------------------------------------------------------------------
@@ -790,6 +933,7 @@ void PhysicsWorldImpl::Step(float dt) {
   project_ = Engine::HasCurrent() ? &Engine::Current().project() : nullptr;
   MakePendingJoints();
   RefilterChangedLayers();
+  ReviewHolding();
   RefitEdgeBodies();
   stepping_ = true;
   BeginMoves(dt);
@@ -801,6 +945,8 @@ void PhysicsWorldImpl::Step(float dt) {
   WriteBack();
   TriggerPass();
   stepping_ = false;
+  heldStale_ = true;
+  FollowHeld();
   // A pair that touched, parted and touched again between sub-steps began once in this step: only
   // its first record goes on. Records of earlier steps still waiting for delivery are not compared.
   const auto first = static_cast<ptrdiff_t>(readyCollisions_.size());
@@ -826,6 +972,7 @@ void PhysicsWorldImpl::RefilterChangedLayers() {
     Collider2D* c = slot.collider;
     c->layer_ = layer;
     pairGridDirty_ = true;
+    reviewHolding_ = true;  // decided below once every layer in use is known
     // A collider on a new layer is a new collider: new fixtures (Box2D would keep a contact the new
     // layer still allows, and never begin it again) and no trigger pairs, so what it overlaps now
     // begins at this step.
@@ -910,7 +1057,7 @@ bool PhysicsWorldImpl::RefreshPairGrid(bool matrix) {
     if (matrix) std::copy_n(project_->collisionRows().begin(), pairMasks_.size(), pairMasks_.begin());
     for (const ColliderSlot& slot : colliders_) {
       const Collider2D* c = slot.collider;
-      if (!c->body_ || !c->body_->IsEnabled()) continue;
+      if (!c->body_ || !c->body_->IsEnabled() || c->held_) continue;
       if (matrix && !(pairMasks_[c->layer_ & 31] & triggerLayers)) continue;
       for (b2Fixture* f : c->fixtures_) {
         pairMembers_.push_back(f);
@@ -945,7 +1092,7 @@ void PhysicsWorldImpl::TriggerPass() {
     size_t all = 0;
     for (const Collider2D* c : triggers_) {
       all += c->fixtures_.size();
-      if (matrix && !(project_->LayersCollidingWith(c->layer_) & layersInUse_)) continue;
+      if (c->held_ || (matrix && !(project_->LayersCollidingWith(c->layer_) & layersInUse_))) continue;
       triggerFixtures_.insert(triggerFixtures_.end(), c->fixtures_.begin(), c->fixtures_.end());
     }
     triggerLayersInUse_ = layersInUse_;
@@ -1136,6 +1283,29 @@ void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector
     }
   } query{bp, shape, identity, box, mask, out};
   bp.Query(&query, box);
+  if (held_.empty()) return Sort(out);
+  if (heldStale_) FollowHeld();
+  struct HeldQuery {
+    const b2DynamicTree& tree;
+    const b2Shape& shape;
+    const b2Transform& identity;
+    LayerMask mask;
+    std::vector<Collider2D*>& out;
+    bool QueryCallback(int32 proxyId) {
+      auto* g = static_cast<b2Fixture*>(tree.GetUserData(proxyId));
+      Collider2D* o = ColliderOf(g);
+      if (!o || !mask.Contains(o->gameObject()->layer)) return true;
+      // A disabled body takes its shapes out of the world, held ones included.
+      if (o->rigidbody_ && !(o->rigidbody_->body_ && o->rigidbody_->body_->IsEnabled())) return true;
+      if (b2TestOverlap(&shape, 0, g->GetShape(), 0, identity, identity)) out.push_back(o);
+      return true;
+    }
+  } held{heldTree_, shape, identity, mask, out};
+  heldTree_.Query(&held, box);
+  Sort(out);
+}
+
+void PhysicsWorldImpl::Sort(std::vector<Collider2D*>& out) {
   std::sort(out.begin(), out.end(),
             [](const Collider2D* a, const Collider2D* b) { return a->order_ < b->order_; });
   out.erase(std::unique(out.begin(), out.end()), out.end());

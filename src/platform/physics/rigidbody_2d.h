@@ -109,6 +109,7 @@ class Rigidbody2D final : public Component {
   PhysicsWorldImpl* world_ = nullptr;
   b2Body* body_ = nullptr;
   size_t listIndex_ = 0;
+  int heldShapes_ = 0;  // colliders below whose shapes the world holds outside Box2D
   Vector2 moveTarget_{};
   bool moveQueued_ = false;
 };

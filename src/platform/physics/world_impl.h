@@ -85,7 +85,9 @@ struct ShapeFrame {
 // cannot take (concave or large polygons, degenerate pieces) into fixtures it can.
 class ShapeContext {
  public:
-  ShapeContext(Collider2D& collider, const ShapeFrame& frame) : collider_(collider), frame_(frame) {}
+  // `hold` places the shapes in world space for a collider held outside Box2D's broad phase.
+  ShapeContext(Collider2D& collider, const ShapeFrame& frame, const b2Transform* hold = nullptr)
+      : collider_(collider), frame_(frame), hold_(hold) {}
 
   void AddCircle(Vector2 centre, float radius);
   void AddPolygon(std::span<const Vector2> points, Vector2 offset);
@@ -102,6 +104,7 @@ class ShapeContext {
 
   Collider2D& collider_;
   const ShapeFrame& frame_;
+  const b2Transform* hold_;
 };
 
 class PhysicsWorldImpl final : public b2ContactListener,
@@ -150,6 +153,7 @@ class PhysicsWorldImpl final : public b2ContactListener,
 
   // ---- queries ----
   void Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out);
+  static void Sort(std::vector<Collider2D*>& out);  // by creation order, each once
 
   void PoseWritten(PoseNode& node);
   // A component that woke while no world ran waits here; the engine's world takes it in at its next
@@ -180,6 +184,25 @@ class PhysicsWorldImpl final : public b2ContactListener,
   const Transform& BodyOwner(const Collider2D& c) const;
   void Teleport(b2Body* body, const Pose2D& pose);
   b2Body* Ground();
+
+  // ---- shapes held outside Box2D ----
+  // A trigger edge whose layer the table pairs with no layer in use makes no contact and no trigger
+  // pair, yet Box2D would re-fit it with its body every sub-step and test it against every moving
+  // shape near it. Its fixtures sit on a disabled holder body, in world space, with boxes in a tree of
+  // our own that the queries search beside Box2D's.
+  bool ShouldHold(const Collider2D& c) const;
+  b2Body* Holder();
+  b2Transform HoldPose(const Collider2D& c) const;
+  void PlaceHeldProxies(Collider2D& c, bool created);
+  // Writes an edge collider's segments (in its body's frame) placed by `hold`; false when their number
+  // changed or a point is out of range (a rebuild then tells of it).
+  bool MapHeldEdges(EdgeCollider2D& c, const ShapeFrame& frame, const b2Transform& hold);
+  void WriteHeldEdges(Collider2D& c, const std::vector<std::array<b2Vec2, 2>>& segments,
+                      const b2Transform& hold);
+  // Re-places held shapes whose body moved (after a step, or before a query after a teleport).
+  void FollowHeld();
+  // Holds or releases colliders when the layers in use, the table or the setting changed.
+  void ReviewHolding();
 
   void ListJoint(DistanceJoint2D& j);
   void SetPending(DistanceJoint2D& j, bool pending);
@@ -239,6 +262,14 @@ class PhysicsWorldImpl final : public b2ContactListener,
   std::vector<Rigidbody2D*> movers_;
   std::unordered_map<const GameObject*, std::unique_ptr<PoseNode>> nodes_;
   b2Body* ground_ = nullptr;
+  b2Body* holder_ = nullptr;
+  b2DynamicTree heldTree_;
+  std::vector<Collider2D*> held_;
+  bool heldStale_ = false;
+  bool reviewHolding_ = true;
+  uint32_t holdLayers_ = 0;
+  bool holdMatrix_ = false;
+  std::array<uint32_t, 32> holdRows_{};
 
   struct Move {
     b2Body* body;

@@ -151,3 +151,84 @@ TEST_F(PhysicsShapesTest, RewrittenEdgesMoveInPlaceAndWakeWhatRestsOnThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection-line-like trigger edge on a child of a falling ball, on a layer the table pairs with
+// nothing: it makes no contact and no trigger pair, yet the queries must find it wherever its body is.
+class QuietEdgeTest : public PhysicsTest {
+ protected:
+  static constexpr int kLineLayer = 11;
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    for (int other = 0; other < 32; ++other)
+      engine_->mutableProject().SetLayersCollide(kLineLayer, other, false);
+    ball = Ball("ball", {0, 5});
+    line = Object("line", {0, 5}, ball->transform());
+    line->layer = kLineLayer;
+    edge = line->AddComponent<EdgeCollider2D>();
+    edge->SetIsTrigger(true);
+    const Vector2 points[] = {{0, 0}, {2, 0}};
+    edge->SetPoints(points);
+    Steps(1);  // the layer is noticed at a step
+  }
+  // The line as the walkers search it: a small circle, lines only.
+  bool FoundAt(Vector2 p) const { return OverlapCircle(p, 0.05f, LayerMask{1u << kLineLayer}) == edge; }
+
+  GameObject* ball = nullptr;
+  GameObject* line = nullptr;
+  EdgeCollider2D* edge = nullptr;
+};
+
+TEST_F(QuietEdgeTest, IsFoundWhereverItsBodyOrItsPointsPutIt) {
+  // The ball falls: the edge goes with it in the steps, found at once without a frame between.
+  Steps(10);
+  const Vector3 at = ball->transform()->position();
+  ASSERT_LT(at.y, 4.9f);
+  EXPECT_TRUE(FoundAt({at.x + 1, at.y}));
+  EXPECT_FALSE(FoundAt({1, 5}));
+  EXPECT_EQ(edge->attachedRigidbody(), ball->GetComponent<engine::Rigidbody2D>());
+
+  // A pose written by code moves it before any step.
+  ball->transform()->SetPosition(Vector2{10, 0});
+  EXPECT_TRUE(FoundAt({11, 0}));
+  EXPECT_FALSE(FoundAt({at.x + 1, at.y}));
+
+  // Rewritten points, with the same number of segments and with more.
+  const Vector2 shorter[] = {{0, 0}, {0, 1}};
+  edge->SetPoints(shorter);
+  EXPECT_TRUE(FoundAt({10, 0.5f}));
+  EXPECT_FALSE(FoundAt({11, 0}));
+  const Vector2 bent[] = {{0, 0}, {1, 0}, {1, 1}};
+  edge->SetPoints(bent);
+  EXPECT_TRUE(FoundAt({11, 0.5f}));
+  Steps(5);
+  const Vector3 now = ball->transform()->position();
+  EXPECT_TRUE(FoundAt({now.x + 1, now.y + 0.5f}));
+
+  // Out of the world with its body, and back.
+  ball->GetComponent<engine::Rigidbody2D>()->SetSimulated(false);
+  EXPECT_FALSE(FoundAt({now.x + 1, now.y + 0.5f}));
+  ball->GetComponent<engine::Rigidbody2D>()->SetSimulated(true);
+  EXPECT_TRUE(FoundAt({now.x + 1, now.y + 0.5f}));
+  edge->SetEnabled(false);
+  EXPECT_FALSE(FoundAt({now.x + 1, now.y + 0.5f}));
+}
+
+TEST_F(QuietEdgeTest, ReportsOnceALayerItPairsWithIsInUse) {
+  auto* log = line->AddComponent<EventLog>();
+  GameObject* walker = Object("walker", {0, 0});
+  Body(walker, RigidbodyType2D::Kinematic);
+  Circle(walker, 0.25f, true);
+  walker->layer = 12;
+  Steps(2);
+  EXPECT_TRUE(log->events.empty());
+  engine_->mutableProject().SetLayersCollide(kLineLayer, 12, true);
+  // Placed over the edge's middle, wherever the ball has fallen to.
+  const Vector3 at = ball->transform()->position();
+  walker->transform()->SetPosition(Vector2{at.x + 1, at.y});
+  Steps(1);
+  EXPECT_EQ(log->events, std::vector<std::string>{"trigger:walker"});
+}
+
+}  // namespace
