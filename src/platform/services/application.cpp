@@ -186,10 +186,24 @@ const std::filesystem::path& Application::persistentDataPath() {
   return state.dataPath;
 }
 
+// A phone's store app opens its own scheme (a store page by id); nothing else on that phone, and
+// nothing at all on a desktop, would know what to do with it.
+static bool IsStoreLinkFor(RuntimePlatform platform, std::string_view url) {
+  std::string_view scheme = platform == RuntimePlatform::Android        ? "market://"
+                            : platform == RuntimePlatform::IPhonePlayer ? "itms-apps://"
+                                                                        : "";
+  if (scheme.empty() || !StartsWithNoCase(url, scheme) || url.size() == scheme.size()) return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f || c == '\\') return false;
+  }
+  return true;
+}
+
 bool Application::OpenURL(std::string_view url) {
   AppState& state = State();
   Reap(state);
-  if (!IsAcceptableUrl(url)) {
+  if (!IsAcceptableUrl(url) && !IsStoreLinkFor(state.config.platform, url)) {
     Log::Error("OpenURL refused: " + Printable(url));
     return false;
   }

@@ -82,6 +82,34 @@ TEST_F(ApplicationTest, ReportsWhatWasConfigured) {
   EXPECT_EQ(Application::version(), "0.1.0");
 }
 
+// Store links open only on the phone whose store app knows the scheme.
+TEST_F(ApplicationTest, StoreSchemesOpenOnlyOnTheirPhone) {
+  struct Case {
+    RuntimePlatform platform;
+    const char* url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {RuntimePlatform::Android, "market://details?id=com.example.game", true},
+      {RuntimePlatform::Android, "itms-apps://itunes.apple.com/app/id1", false},
+      {RuntimePlatform::Android, "market://", false},
+      {RuntimePlatform::Android, "market://details?id=a b", false},
+      {RuntimePlatform::IPhonePlayer, "itms-apps://itunes.apple.com/app/id1", true},
+      {RuntimePlatform::IPhonePlayer, "market://details?id=com.example.game", false},
+      {RuntimePlatform::Other, "market://details?id=com.example.game", false},
+      {RuntimePlatform::Other, "itms-apps://itunes.apple.com/app/id1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    AppConfig config = Config();
+    config.platform = c.platform;
+    Application::Configure(config);
+    Application::ClearOpenedUrls();
+    EXPECT_EQ(Application::OpenURL(c.url), c.accepted);
+    EXPECT_EQ(Application::OpenedUrls().size(), c.accepted ? 1u : 0u);
+  }
+}
+
 TEST_F(ApplicationTest, QuitOnlyRaisesAFlag) {
   EXPECT_FALSE(Application::QuitRequested());
   Application::Quit();
