@@ -263,14 +263,16 @@ void StandInHub::Tick() {
   const double now = Now();
   if (showing_) {
     const double elapsed = now - showStart_;
-    if (engine::Text* text = countdown_.Get()) {
-      const int left = static_cast<int>(std::ceil(std::max(0.0, settings_.adSeconds - elapsed)));
-      text->text = left > 0 ? std::to_string(left) : "";
-    }
-    if (engine::GameObject* close = closeButton_.Get(); close && elapsed >= settings_.closeAfter)
+    // Texts are written only when they change: the countdown moves once a second, not once a frame.
+    auto show = [](engine::Text* text, std::string value) {
+      if (text && text->text != value) text->text = std::move(value);
+    };
+    const int left = static_cast<int>(std::ceil(std::max(0.0, settings_.adSeconds - elapsed)));
+    show(countdown_.Get(), left > 0 ? std::to_string(left) : "");
+    if (engine::GameObject* close = closeButton_.Get();
+        close && elapsed >= settings_.closeAfter && !close->activeSelf())
       close->SetActive(true);
-    if (engine::Text* caption = closeCaption_.Get())
-      caption->text = elapsed >= settings_.adSeconds ? "Close" : "Skip";
+    show(closeCaption_.Get(), elapsed >= settings_.adSeconds ? "Close" : "Skip");
     if (showing_->outcome == StandInOutcome::Skipped && elapsed >= settings_.closeAfter)
       EndShow(ShowResult::Skipped);
     else if (showing_->outcome == StandInOutcome::Finished && elapsed >= settings_.adSeconds)

@@ -154,29 +154,4 @@ Json ToJson(const AppsList& v) {
   return Json{{"gameList", std::move(list)}};
 }
 
-Json ToJson(const TOV_Data& v) {
-  return Json{{"remoteSettings_TOV", ToJson(v.remoteSettings_TOV)},
-              {"appsList", ToJson(v.appsList)},
-              {"creativeGroup", ToJson(v.creativeGroup)}};
-}
-
-bool FromJson(const Json& j, TOV_Data& out, std::string& error) {
-  if (!j.is_object()) {
-    error = "not an object";
-    return false;
-  }
-  TOV_Data d;
-  auto part = [&](const char* key) -> const Json& {
-    static const Json none;
-    auto it = j.find(key);
-    return it == j.end() ? none : *it;
-  };
-  if (!FillRemote(part("remoteSettings_TOV"), d.remoteSettings_TOV, error) ||
-      !FillApps(part("appsList"), d.appsList, error) ||
-      !FillGroup(part("creativeGroup"), d.creativeGroup, error))
-    return false;
-  out = std::move(d);
-  return true;
-}
-
 }  // namespace TOV_Client

@@ -17,12 +17,9 @@ bool ReadJson(std::string_view text, RemoteSettings_TOV& out, std::string& error
 bool ReadJson(std::string_view text, CreativeGroup& out, std::string& error);
 bool ReadJson(std::string_view text, AppsList& out, std::string& error);
 
-// The records as JSON objects of the same form (for tools and the local cache stand-in).
+// The records as JSON objects of the same form (the test server's files are written with these).
 engine::Json ToJson(const RemoteSettings_TOV& v);
 engine::Json ToJson(const CreativeGroup& v);
 engine::Json ToJson(const AppsList& v);
-engine::Json ToJson(const TOV_Data& v);
-// The inverse of ToJson(TOV_Data); false with `error` for anything else.
-bool FromJson(const engine::Json& j, TOV_Data& out, std::string& error);
 
 }  // namespace TOV_Client

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/audio/audio.h"
+#include "platform/component_type.h"
 #include "platform/demo/demo_components.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -96,11 +97,12 @@ std::string Text(const Json& j, const char* what) {
 Vector2 Point(const Json& j, const char* what) {
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
     Refuse(std::string(what) + " must be a list of two numbers [x, y], got " + QuoteJson(j));
-  // Beyond a float's range the conversion itself is undefined; the input layer clamps the rest.
-  for (const auto& c : j)
-    if (!(std::fabs(c.get<double>()) <= std::numeric_limits<float>::max()))
-      Refuse(std::string(what) + " is out of range: " + QuoteJson(j));
-  return {j[0].get<float>(), j[1].get<float>()};
+  // A point beyond a float's range is refused as a file's number is; the input layer clamps the rest.
+  try {
+    return {FloatOf(j[0]), FloatOf(j[1])};
+  } catch (const SettingError&) {
+    Refuse(std::string(what) + " is out of range: " + QuoteJson(j));
+  }
 }
 
 // Each condition form is told by one member of its own; every member of a form is required.
