@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the play scripts tests/levels/levelN.json from the build spots in tools/level_spots.json.
+"""Writes the play scripts tests/levels/levelN.json from the build spots in tools/level_spots/levelN.json.
 
 A play script drags one walking goo ball after the other to the spots of a level's solution and
 then waits for the level to be completed. Which ball is where depends on the game's behaviour, so
@@ -9,6 +9,10 @@ and frame time), so the written script replays exactly; run this again after a c
 game's behaviour or to a level moves the walkers.
 
     tools/tune_level_scripts.py --goo build/debug/src/goo [--level level2]
+
+A spot file is {"scene": build index, "start": frames before the first drag, "spots": [...]}. A spot
+is [x, y] (world units), or an object {"at": [x, y], "wait": frames to wait before picking the
+walker (for a hazard to swing away), "moves": pointer moves of the drag}.
 """
 import argparse
 import json
@@ -69,11 +73,15 @@ def drag(start, spot, moves=6):
 
 def tune(goo, name, level):
     steps = [{"frames": level["start"]}]
-    for spot in level["spots"]:
+    for entry in level["spots"]:
+        spot = entry["at"] if isinstance(entry, dict) else entry
+        opts = entry if isinstance(entry, dict) else {}
+        if opts.get("wait"):
+            steps.append({"frames": int(opts["wait"])})
         walker = nearest_walker(run(goo, level["scene"], steps), spot)
         if walker is None:
             sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
-        steps += drag(walker[1:], spot)
+        steps += drag(walker[1:], spot, opts.get("moves", 6))
         state = run(goo, level["scene"], steps)
         attached = any(c["Point"]["pointState"] == "FixedJoint" and
                        math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
@@ -93,11 +101,12 @@ def main():
     p.add_argument("--goo", required=True, help="the game's executable")
     p.add_argument("--level", help="only this level (level1, level2, ...)")
     args = p.parse_args()
-    with open(os.path.join(ROOT, "tools", "level_spots.json")) as f:
-        levels = json.load(f)
-    for name, level in levels.items():
-        if args.level in (None, name):
-            tune(args.goo, name, level)
+    folder = os.path.join(ROOT, "tools", "level_spots")
+    for file in sorted(os.listdir(folder)):
+        name = os.path.splitext(file)[0]
+        if file.endswith(".json") and args.level in (None, name):
+            with open(os.path.join(folder, file)) as f:
+                tune(args.goo, name, json.load(f))
 
 
 main()

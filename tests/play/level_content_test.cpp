@@ -27,7 +27,6 @@ using goo::Point;
 using PS = goo::Point::PointState;
 
 constexpr int kFirstLevel = 2;  // build index of level 1
-constexpr int kLevels = 3;
 
 class LevelContentTest : public testing_support::StoreTest {
  protected:
@@ -49,6 +48,9 @@ class LevelContentTest : public testing_support::StoreTest {
     world_.reset();
     StoreTest::TearDown();
   }
+
+  // The build list is splash, menu, the levels, loading.
+  int LevelCount() const { return engine_->sceneCount() - 3; }
 
   void Load(int buildIndex) {
     std::string error;
@@ -85,7 +87,7 @@ TEST_F(LevelContentTest, EveryScenePlaysItsFirstSecondsWithoutAnErrorLine) {
 // listed on one side only leaves a joint behind when a hazard breaks the ball out, or a walker
 // stuck on a ball that does not know its neighbour.
 TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
-  for (int level = 1; level <= kLevels; ++level) {
+  for (int level = 1; level <= LevelCount(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     Load(kFirstLevel + level - 1);
     Frames(2);
@@ -129,7 +131,7 @@ TEST_F(LevelContentTest, StartingStructuresListEveryConnectionOnBothBalls) {
 }
 
 TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
-  for (int level = 1; level <= kLevels; ++level) {
+  for (int level = 1; level <= LevelCount(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     Load(kFirstLevel + level - 1);
     Frames(2);
@@ -169,7 +171,7 @@ TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
 TEST_F(LevelContentTest, DraggingIntoTheGroundLeavesTheAnchorOnItAndDropsTheBallThere) {
   engine::Pointer::Instance().Reset();
   engine_->SetInput(&engine::Pointer::Instance());
-  for (int level = 1; level <= kLevels; ++level) {
+  for (int level = 1; level <= LevelCount(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     Load(kFirstLevel + level - 1);
     Frames(240);  // walkers are out
@@ -217,7 +219,7 @@ TEST_F(LevelContentTest, DraggingIntoTheGroundLeavesTheAnchorOnItAndDropsTheBall
 // clear of the edge-scrolling bands by a ball's width, so a ball aimed at it does not slide the world.
 TEST_F(LevelContentTest, LevelCamerasPanOneToOneAndKeepTheEndPointOutOfTheEdgeBands) {
   engine::Screen::SetSize(720, 1280);  // the reference layout the bands are measured in
-  for (int level = 1; level <= kLevels; ++level) {
+  for (int level = 1; level <= LevelCount(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     Load(kFirstLevel + level - 1);
     Frames(2);
@@ -262,7 +264,7 @@ TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCount
         }
   }
   ASSERT_FALSE(first.empty());
-  for (int level = 1; level <= kLevels; ++level) {
+  for (int level = 1; level <= LevelCount(); ++level) {
     ASSERT_GT(first.size(), static_cast<size_t>(level + 1));
     EXPECT_GT(first[static_cast<size_t>(level - 1)], 0) << "level " << level << " grants no goo";
     std::set<int> seen = {first[1], first[static_cast<size_t>(level)], first[static_cast<size_t>(level + 1)]};

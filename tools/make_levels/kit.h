@@ -1,49 +1,34 @@
-// Writes the game's content: the templates of the play objects (goo ball, line, drag anchor, ...),
-// every scene of the build (splash, menu, level 1..3, loading) and the build list in project.json,
-// which follows the level list below. Structures are easier to keep consistent in code
-// than by hand: every connection of a starting structure has to be listed on both balls (joints,
-// lines, neighbours), and tiled scenery needs one sprite per tile.
-//
-//   make_levels [--content DIR]
-//
-// The output depends on nothing but this file (and the layers and tags of project.json, kept). Scenes and
-// templates stay plain JSON that the game reads; a level designer may edit them by hand, but regenerating
-// overwrites such edits.
+// The building blocks of the game's content: the JSON object model, scenery, balls, lines, the
+// level's managers and canvas, the camera. Every scene writer (tools/make_levels/*.cpp) builds on
+// these, so a level file holds nothing but its own layout.
+#pragma once
 
 #include <cmath>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
-
-namespace {
+namespace levels {
 
 using J = nlohmann::ordered_json;
 
 // ---- building blocks -----------------------------------------------------------------------------
 
-J Ref(const std::string& id) {
+inline J Ref(const std::string& id) {
   return J{{"ref", id}};
 }
-J Template(const std::string& name) {
+inline J Template(const std::string& name) {
   return J{{"template", name}};
 }
-J Vec(float x, float y) {
+inline J Vec(float x, float y) {
   return J::array({x, y});
 }
-J Vec(float x, float y, float z) {
+inline J Vec(float x, float y, float z) {
   return J::array({x, y, z});
 }
-J Rgba(float r, float g, float b, float a = 1) {
+inline J Rgba(float r, float g, float b, float a = 1) {
   return J::array({r, g, b, a});
 }
 
@@ -110,7 +95,7 @@ constexpr float kBallRadius = 0.25f;
 constexpr float kBallDrag = 0.5f;
 constexpr float kLineRange = 1.6f;
 
-Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy,
+inline Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy,
               int order, J color = nullptr) {
   Obj o(name);
   o.Pos(x, y).Scale(sx, sy);
@@ -122,7 +107,7 @@ Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float
 
 // A rectangle of world space filled with a picture of `tile` world units, stretched a little so a
 // whole number of tiles fits exactly.
-void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1,
+inline void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1,
           float tile, int order, J color = nullptr) {
   int nx = std::max(1, static_cast<int>(std::lround((x1 - x0) / tile)));
   int ny = std::max(1, static_cast<int>(std::lround((y1 - y0) / tile)));
@@ -136,7 +121,7 @@ void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float 
 }
 
 // Solid ground: a static box on the "Wall" layer drawn as stone bricks with a strip of grass on top.
-Obj Ground(const std::string& name, float x0, float y0, float x1, float y1) {
+inline Obj Ground(const std::string& name, float x0, float y0, float x1, float y1) {
   Obj o(name);
   o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
   o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"friction", 0.8}});
@@ -167,7 +152,7 @@ struct BallOptions {
 
 // The goo ball, as a template or as a scene object; ids are prefixed so several balls fit in one
 // file. Extra components (joints) are added by the caller.
-Obj Ball(const std::string& p, const std::string& name, float x, float y, const BallOptions& b) {
+inline Obj Ball(const std::string& p, const std::string& name, float x, float y, const BallOptions& b) {
   Obj o(name, p);
   o.Tag(b.tag).Layer(b.layer).Pos(x, y);
   if (b.scale != 1) o.Scale(b.scale);
@@ -226,18 +211,18 @@ Obj Ball(const std::string& p, const std::string& name, float x, float y, const 
 
 // ---- templates -----------------------------------------------------------------------------------
 
-J TemplateFile(const Obj& o) {
+inline J TemplateFile(const Obj& o) {
   return J{{"object", o.j}};
 }
 
-J GooBallTemplate() {
+inline J GooBallTemplate() {
   return TemplateFile(Ball("ball", "GooBall", 0, 0, BallOptions{}));
 }
 
 // A ball of a manual spawner: asleep, never picked. Its start state is Free, which applies no
 // configuration, so the disabled collider stays disabled (the configuration of None would enable it).
 // The options every decoration ball shares: never picked, walking over the "EndPoint" spots.
-BallOptions DecorationBall(float completeTime) {
+inline BallOptions DecorationBall(float completeTime) {
   BallOptions b;
   b.state = "Free";
   b.layer = "Default";
@@ -247,7 +232,7 @@ BallOptions DecorationBall(float completeTime) {
   return b;
 }
 
-J SleepyGooTemplate() {
+inline J SleepyGooTemplate() {
   BallOptions b = DecorationBall(8);
   b.closedEyes = true;
   return TemplateFile(Ball("ball", "SleepyGoo", 0, 0, b));
@@ -256,7 +241,7 @@ J SleepyGooTemplate() {
 // A connection line, the pool's and a starting structure's alike: the renderer (with `positions`
 // when given), a trigger edge from the line's origin to `edgeEnd`, and the Line with `line`
 // followed by its references to both.
-Obj LineObj(const std::string& id, J positions, J edgeEnd, J line) {
+inline Obj LineObj(const std::string& id, J positions, J edgeEnd, J line) {
   Obj o("Line", id);
   o.Tag("Line").Layer("ConnectionLine").Scale(0.2f);
   J look = {{"sprite", "line"},
@@ -276,14 +261,14 @@ Obj LineObj(const std::string& id, J positions, J edgeEnd, J line) {
 
 // Lines start hidden: pool lines made while a ball is held are only previews, and an enabled
 // collider at the held ball itself would count as a line under the ball.
-J LineTemplate() {
+inline J LineTemplate() {
   return TemplateFile(LineObj("line", nullptr, Vec(1, 0), {{"lineState", "DeActivate"}}));
 }
 
 // The drag anchor: a solid body on a layer of its own that meets only the scenery ("Wall"), so
 // cliffs and ground hold it back (the held ball turns ghostly and is dropped outside them) while it
 // never pushes the structure or the walkers.
-J DraggerTemplate() {
+inline J DraggerTemplate() {
   Obj o("Dragger", "dragger");
   o.Layer("DragAnchor").Inactive();
   o.Comp("Rigidbody2D", {{"bodyType", "Dynamic"}, {"gravityScale", 0}, {"freezeRotation", true}},
@@ -297,14 +282,14 @@ J DraggerTemplate() {
   return TemplateFile(o);
 }
 
-J GooHolderTemplate() {
+inline J GooHolderTemplate() {
   Obj o = SpriteObj("GooHolderBg", "held_glow", 0, 0, 0.9f, 0.9f, kHeldGlow);
   o.Inactive();
   return TemplateFile(o);
 }
 
 // The splat a spike leaves: it stays a moment, fades and removes itself.
-J DeadGooTemplate() {
+inline J DeadGooTemplate() {
   Obj o("DeadGoo", "deadGoo");
   o.Scale(0.55f);
   o.Comp("SpriteRenderer", {{"sprite", "splat"}, {"sortingOrder", kHazard + 1}});
@@ -322,7 +307,7 @@ J DeadGooTemplate() {
 }
 
 // Three Zs rising over a sleeping ball in turn; each keeps floating once it has been shown.
-J SleepyParticleTemplate() {
+inline J SleepyParticleTemplate() {
   Obj o("SleepyParticle", "zzz");
   J zs = J::array();
   for (int i = 0; i < 3; ++i) {
@@ -355,7 +340,7 @@ J SleepyParticleTemplate() {
 
 // ---- UI ------------------------------------------------------------------------------------------
 
-Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax, J pivot, J pos, J size) {
+inline Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax, J pivot, J pos, J size) {
   Obj o(name, id);
   o.Comp("RectTransform", {{"anchorMin", std::move(anchorMin)},
                            {"anchorMax", std::move(anchorMax)},
@@ -365,15 +350,15 @@ Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax,
   return o;
 }
 
-Obj Centered(const std::string& name, const std::string& id, float x, float y, float w, float h) {
+inline Obj Centered(const std::string& name, const std::string& id, float x, float y, float w, float h) {
   return Ui(name, id, Vec(0.5f, 0.5f), Vec(0.5f, 0.5f), Vec(0.5f, 0.5f), Vec(x, y), Vec(w, h));
 }
 
-Obj Full(const std::string& name, const std::string& id) {
+inline Obj Full(const std::string& name, const std::string& id) {
   return Ui(name, id, Vec(0, 0), Vec(1, 1), Vec(0.5f, 0.5f), Vec(0, 0), Vec(0, 0));
 }
 
-J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f),
+inline J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f),
                const std::string& align = "MiddleCenter") {
   return {{"text", text},
           {"fontSize", size},
@@ -382,7 +367,7 @@ J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.
           {"raycastTarget", false}};
 }
 
-Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h,
+inline Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h,
           const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Text", TextSettings(text, size, std::move(color)));
@@ -390,7 +375,7 @@ Obj Label(const std::string& name, const std::string& id, float x, float y, floa
 }
 
 // A green button with a caption; `bindings` are the click's method bindings.
-Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, const std::string& caption,
+inline Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, const std::string& caption,
               J bindings, float w = 300, float h = 110, int fontSize = 40) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Image", {{"sprite", "button"}}, id + ".image");
@@ -401,7 +386,7 @@ Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, 
   return o;
 }
 
-J Click(const std::string& soundId) {
+inline J Click(const std::string& soundId) {
   return J::array(
       {J{{"target", Ref(soundId)}, {"component", "SoundManager"}, {"method", "ButtonClickSound"}}});
 }
@@ -431,14 +416,14 @@ struct Popup {
 };
 
 // A method binding of a button, an animation event or the like; `arg` is the method's argument.
-J Call(const std::string& target, const std::string& component, const std::string& method, J arg = nullptr) {
+inline J Call(const std::string& target, const std::string& component, const std::string& method, J arg = nullptr) {
   J b = {{"target", Ref(target)}, {"component", component}, {"method", method}};
   if (!arg.is_null()) b["arg"] = std::move(arg);
   return b;
 }
 
 // Every button clicks first, then does its work.
-J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}) {
+inline J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}) {
   J list = Click(soundId);
   for (const J& c : calls) list.push_back(c);
   return list;
@@ -446,7 +431,7 @@ J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}) {
 
 // A purchase popup: a message, the watch-video button and the button that closes it, both bound
 // (after the click sound) to the given calls.
-Obj BuyPopup(const std::string& name, const std::string& id, const std::string& title,
+inline Obj BuyPopup(const std::string& name, const std::string& id, const std::string& title,
              const std::string& message, const std::string& sm, const std::string& watchId, J watchCall,
              const std::string& closeId, const std::string& closeCaption, J closeCall) {
   Popup popup(name, id, title);
@@ -461,7 +446,7 @@ Obj BuyPopup(const std::string& name, const std::string& id, const std::string& 
 
 // A square green button with a picture instead of a caption (back, plus). The picture's Image has
 // the id `iconId` when given, so a component can change it.
-Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, float size,
+inline Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, float size,
                const std::string& sprite, J bindings, const std::string& iconId = "") {
   Obj o = Ui(name, id, anchor, anchor, anchor, std::move(pos), Vec(size, size));
   o.Comp("Image", {{"sprite", "button"}}, id + ".image");
@@ -472,20 +457,20 @@ Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, 
   return o;
 }
 
-Obj Backdrop(const std::string& name, const std::string& id, float x, float w, float h) {
+inline Obj Backdrop(const std::string& name, const std::string& id, float x, float w, float h) {
   Obj o = Ui(name, id, Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(x, -20), Vec(w, h));
   o.Comp("Image", {{"sprite", "white"}, {"color", Rgba(1, 1, 1, 0.7f)}, {"raycastTarget", false}});
   return o;
 }
 
-Obj Icon(const std::string& name, const std::string& id, const std::string& sprite) {
+inline Obj Icon(const std::string& name, const std::string& id, const std::string& sprite) {
   Obj o = Ui(name, id, Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(8, 0), Vec(72, 72));
   o.Comp("Image", {{"sprite", sprite}, {"raycastTarget", false}});
   return o;
 }
 
 // A countdown under a display.
-Obj Countdown(const std::string& name, const std::string& id) {
+inline Obj Countdown(const std::string& name, const std::string& id) {
   Obj o = Ui(name, id, Vec(0.5f, 0), Vec(0.5f, 0), Vec(0.5f, 1), Vec(0, -4), Vec(220, 44));
   o.Comp("Text", TextSettings("05:00", 32, Rgba(0.2f, 0.12f, 0.3f)));
   return o;
@@ -502,7 +487,7 @@ struct EnergyLinks {
   J watchButton = nullptr;  // the buy popup's watch button (menu)
 };
 
-Obj EnergyPanel(J anchorMin, J anchorMax, J pivot, J pos, bool inactive, const EnergyLinks& links) {
+inline Obj EnergyPanel(J anchorMin, J anchorMax, J pivot, J pos, bool inactive, const EnergyLinks& links) {
   const bool plus = !links.buyPopUpBindings.is_null();
   Obj energy = Ui("EnergyPanel", "energy", std::move(anchorMin), std::move(anchorMax), std::move(pivot),
                   std::move(pos), Vec(plus ? 280.0f : 230.0f, 100));
@@ -568,7 +553,7 @@ Obj EnergyPanel(J anchorMin, J anchorMax, J pivot, J pos, bool inactive, const E
 }
 
 // The fly-in of bought items: icons made under the canvas fly to the displays' icons.
-Obj CollectorObj() {
+inline Obj CollectorObj() {
   Obj o("Collector", "collector");
   o.Comp("Collector", {{"energy", Template("collect_energy")},
                        {"goo", Template("collect_goo")},
@@ -584,7 +569,7 @@ Obj CollectorObj() {
 }
 
 // One flying icon, a UI object cloned under the canvas.
-J CollectIconTemplate(const std::string& name, const std::string& sprite) {
+inline J CollectIconTemplate(const std::string& name, const std::string& sprite) {
   Obj o = Centered(name, "icon", 0, 0, 64, 64);
   o.Comp("Image", {{"sprite", sprite}, {"raycastTarget", false}});
   return TemplateFile(o);
@@ -592,7 +577,7 @@ J CollectIconTemplate(const std::string& name, const std::string& sprite) {
 
 // The screen fade every scene opens with; last in its canvas so it covers everything, and no
 // raycast target, so it never swallows a press.
-void AddFade(Obj& canvas) {
+inline void AddFade(Obj& canvas) {
   Obj fade = Full("FadeImage", "fadeImage");
   fade.Inactive();
   fade.Comp("Image",
@@ -605,14 +590,14 @@ void AddFade(Obj& canvas) {
               "fade");
 }
 
-J RewardRouterObj() {
+inline J RewardRouterObj() {
   Obj o("AdRewardManager", "rewardRouter");
   o.Comp("AdRewardManager");
   return o.j;
 }
 
 // The level's canvas with every element the state machine and the goo components use.
-Obj LevelCanvas() {
+inline Obj LevelCanvas() {
   const std::string sm = "sound";
   Obj c("Canvas", "canvas");
   c.Layer("UI");
@@ -740,11 +725,11 @@ struct Structure {
   std::vector<int> pinned;
 };
 
-std::string BallId(int i) {
+inline std::string BallId(int i) {
   return "s" + std::to_string(i);
 }
 
-void AddStructure(J& objects, const Structure& s) {
+inline void AddStructure(J& objects, const Structure& s) {
   int n = static_cast<int>(s.balls.size());
   std::vector<J> allPath(n, J::array()), lines(n, J::array()), joints(n, J::array()),
       otherJoints(n, J::array()), otherLines(n, J::array());
@@ -804,7 +789,7 @@ void AddStructure(J& objects, const Structure& s) {
 }
 
 // The exit: a Point on the ending-points layer, with the pipe drawn above its mouth.
-Obj EndPoint(float x, float y, float top) {
+inline Obj EndPoint(float x, float y, float top) {
   Obj o("EndPoint", "endPoint");
   o.Layer("EndingPoint").Pos(x, y);
   o.Comp("Rigidbody2D", {{"bodyType", "Static"}}, "endPoint.rb");
@@ -828,7 +813,7 @@ Obj EndPoint(float x, float y, float top) {
   return o;
 }
 
-Obj Queen(float x, float y, int target) {
+inline Obj Queen(float x, float y, int target) {
   BallOptions b;
   b.state = "Free";  // never picked up: she walks to the exit on her own
   b.tag = "Queen";
@@ -839,7 +824,7 @@ Obj Queen(float x, float y, int target) {
   return Ball("queen", "Queen", x, y, b);
 }
 
-Obj WallTrigger(const std::string& name, const std::string& wall, float x0, float y0, float x1, float y1) {
+inline Obj WallTrigger(const std::string& name, const std::string& wall, float x0, float y0, float x1, float y1) {
   Obj o(name);
   o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
   o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"isTrigger", true}});
@@ -857,7 +842,7 @@ struct CameraView {
   float minX, maxX, minY, maxY;
 };
 
-Obj MainCamera(const CameraView& v) {
+inline Obj MainCamera(const CameraView& v) {
   Obj o("Main Camera", "camera");
   o.Tag("MainCamera").Pos(v.x, v.y, -10);
   o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}},
@@ -881,7 +866,7 @@ int LevelCount();
 
 // The progress object. A pass through the levels ends after the last level of the build, so both
 // the next-level wrap (levelRange) and the menu's level button (totalLevel) count the levels here.
-J GameDataObj() {
+inline J GameDataObj() {
   Obj o("GameData", "gameData");
   // Entry L-1 is level L's first-visit grant. Entries 1 to N+1 are equal on purpose: every level has
   // a group of sleeping goo, which its counter takes from the entry after the running level while
@@ -893,7 +878,7 @@ J GameDataObj() {
   return o.j;
 }
 
-J SoundObj() {
+inline J SoundObj() {
   Obj o("SoundManager", "sound");
   o.Comp("AudioSource", {{"playOnAwake", false}}, "sound.source");
   o.Comp("SoundManager", {{"cam", Ref("camera")},
@@ -908,7 +893,7 @@ J SoundObj() {
 
 // Where the first ball goes: a faint ball in a pulsing ring, with a tip at the bottom of the
 // screen. It is the spawner's hint object, hidden as soon as a ball attaches.
-Obj Hint(float x, float y, const std::string& tip) {
+inline Obj Hint(float x, float y, const std::string& tip) {
   Obj o("Hint", "hint");
   o.Pos(x, y);
   Obj pulse("Pulse");
@@ -935,7 +920,7 @@ Obj Hint(float x, float y, const std::string& tip) {
   return o;
 }
 
-J Managers(const std::vector<int>& anchors) {
+inline J Managers(const std::vector<int>& anchors) {
   J objects = J::array();
   Obj gm("GameManager", "gameManager");
   gm.Comp("GameManager", {{"gooHolderBg", Template("goo_holder_bg")},
@@ -964,7 +949,7 @@ J Managers(const std::vector<int>& anchors) {
 
 // Goo already rescued, asleep: a manual spawner whose balls wander slowly between resting spots on
 // the layer "EndPoint", joined in a row.
-void AddSleepers(J& objects, const std::vector<P>& spots) {
+inline void AddSleepers(J& objects, const std::vector<P>& spots) {
   J spotRefs = J::array();
   int n = static_cast<int>(spots.size());
   for (int i = 0; i < n; ++i) {
@@ -996,7 +981,7 @@ void AddSleepers(J& objects, const std::vector<P>& spots) {
 }
 
 // A triangle standing at the left: two balls on the ground, pinned, and one on top.
-Structure Triangle(float leftX, float groundY) {
+inline Structure Triangle(float leftX, float groundY) {
   float y0 = groundY + kBallRadius;
   Structure s;
   s.balls = {{leftX, y0}, {leftX + 1.2f, y0}, {leftX + 0.6f, y0 + 1.04f}};
@@ -1005,557 +990,11 @@ Structure Triangle(float leftX, float groundY) {
   return s;
 }
 
-J Scene(const J& objects) {
+inline J Scene(const J& objects) {
   return J{{"objects", objects}};
 }
 
-void Append(J& to, const J& list) {
+inline void Append(J& to, const J& list) {
   for (const auto& o : list) to.push_back(o);
 }
-
-// ---- the levels ----------------------------------------------------------------------------------
-
-// Level 1: a gap between two cliffs, the pipe on the far side. Five balls bridge it.
-J Level1() {
-  J o = J::array();
-  o.push_back(MainCamera({1.3f, -0.8f, 6.5f, 0.3f, 2.3f, -1.5f, 0.5f}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
-  o.push_back(Ground("LeftCliff", -8, -9, 0, -3).j);
-  o.push_back(Ground("RightCliff", 2.4f, -9, 10, -3).j);
-  AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.4f, -1.7f, "Drag a goo ball into the ring").j);
-  o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(3.9f, -0.9f, 8).j);
-  AddSleepers(o, {{3.3f, -2.75f}, {3.9f, -2.75f}, {4.5f, -2.75f}});
-  o.push_back(WallTrigger("LeftWall", "Left", -4.6f, -3, -4.1f, 12).j);
-  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
-  return Scene(o);
-}
-
-// Level 2: the pipe high above a flat floor; a tower of six balls reaches it. Sleeping goo rest on a
-// ledge beside the pipe, counted as already rescued.
-J Level2() {
-  J o = J::array();
-  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
-  o.push_back(Ground("Floor", -8, -9, 9, -3).j);
-  o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f).j);
-  AddStructure(o, Triangle(-0.6f, -3));
-  o.push_back(Hint(0.65f, -1.35f, "Build a tower up to the pipe").j);
-  o.push_back(Queen(-2.0f, -2.7f, 0).j);
-  o.push_back(EndPoint(0.1f, 3.3f, 10).j);
-
-  AddSleepers(o, {{2.4f, 2.85f}, {3.1f, 2.85f}, {3.8f, 2.85f}});
-  o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 14).j);
-  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
-  return Scene(o);
-}
-
-// Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning above
-// the middle of the gap: a bridge built too high is torn apart.
-J Level3() {
-  J o = J::array();
-  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
-  o.push_back(Ground("LeftCliff", -8, -10, 0, -3).j);
-  o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3).j);
-  o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7).j);
-
-  Obj spikes("Spikes", "spikes");
-  spikes.Layer("Hazard").Pos(1.8f, -6.8f);
-  spikes.Comp("BoxCollider2D", {{"size", Vec(3.6f, 0.4f)}, {"isTrigger", true}});
-  spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
-  for (int i = 0; i < 3; ++i)
-    spikes.Child(
-        SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
-  o.push_back(spikes.j);
-
-  Obj gear("Gear", "gear");
-  gear.Layer("Hazard").Pos(1.8f, -0.3f).Scale(0.68f);
-  gear.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
-  gear.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
-  gear.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}});
-  gear.Comp("BreakGoo", {{"hurdleType", "Gear"}});
-  gear.Comp("Rotate", {{"rotateDirection", Vec(0, 0, -1)}, {"speed", 1.5}});
-  o.push_back(gear.j);
-  // The gear's axle, so it does not seem to float.
-  o.push_back(SpriteObj("GearArm", "white", 1.8f, 4.0f, 0.14f / 0.04f, 8.6f / 0.04f, kScenery,
-                        Rgba(0.45f, 0.45f, 0.5f))
-                  .j);
-
-  Obj saw("Saw", "saw");
-  saw.Layer("Hazard").Pos(1.8f, -5.0f).Scale(0.35f);
-  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
-  saw.Comp("CircleCollider2D", {{"radius", 1.15}, {"isTrigger", true}});
-  saw.Comp("SpriteRenderer",
-           {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
-  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
-  saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
-  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, 1)}, {"speed", 4}});
-  o.push_back(saw.j);
-
-  AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
-  o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(4.6f, -0.8f, 8).j);
-  AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
-  o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
-  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
-  return Scene(o);
-}
-
-// ---- menu, start-up and loading ------------------------------------------------------------------
-
-Obj PlainCamera(float r, float g, float b) {
-  Obj cam("Main Camera", "camera");
-  cam.Tag("MainCamera").Pos(0, 0, -10);
-  cam.Comp("Camera", {{"orthographicSize", 6.5}, {"backgroundColor", Rgba(r, g, b)}}, "camera.cam");
-  return cam;
-}
-
-Obj UiCanvas(int sortingOrder = 0) {
-  Obj canvas("Canvas", "canvas");
-  canvas.Layer("UI");
-  canvas.Comp("Canvas", {{"referenceResolution", Vec(720, 1280)},
-                         {"screenMatchMode", "Expand"},
-                         {"sortingOrder", sortingOrder}});
-  return canvas;
-}
-
-Obj Background() {
-  Obj o = Full("Background", "");
-  o.Comp("Image", {{"sprite", "background"}, {"raycastTarget", false}});
-  return o;
-}
-
-Obj WrappedLabel(const std::string& name, float x, float y, float w, float h, const std::string& text,
-                 int size) {
-  Obj o = Centered(name, "", x, y, w, h);
-  J t = TextSettings(text, size);
-  t["wrap"] = true;
-  o.Comp("Text", std::move(t));
-  return o;
-}
-
-// The menu's goo: a little truss at the bottom of the screen, below the buttons, with ten balls
-// wandering over it (a manual spawner makes ten in the menu). The truss balls are the walkers'
-// resting spots on the layer "EndPoint", like a level's sleeping goo; the balls have no collider,
-// so nothing can pick them up.
-void AddMenuGoo(J& objects) {
-  const std::vector<P> spots = {{-2.4f, -5.75f}, {-1.2f, -5.75f}, {0, -5.75f},
-                                {1.2f, -5.75f},  {2.4f, -5.75f},  {-1.8f, -4.8f},
-                                {-0.6f, -4.8f},  {0.6f, -4.8f},   {1.8f, -4.8f}};
-  const std::vector<std::pair<int, int>> links = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 6},
-                                                  {6, 7}, {7, 8}, {0, 5}, {5, 1}, {1, 6},
-                                                  {6, 2}, {2, 7}, {7, 3}, {3, 8}, {8, 4}};
-  objects.push_back(Ground("MenuGround", -4.5f, -7.5f, 4.5f, -6.02f).j);
-  int n = static_cast<int>(spots.size());
-  std::vector<J> path(n, J::array());
-  for (auto [a, b] : links) {
-    path[a].push_back(Ref("spot" + std::to_string(b) + ".point"));
-    path[b].push_back(Ref("spot" + std::to_string(a) + ".point"));
-  }
-  Obj truss("MenuStructure");
-  J spotRefs = J::array();
-  for (int i = 0; i < n; ++i) {
-    std::string id = "spot" + std::to_string(i);
-    Obj spot("StructureBall", id);
-    spot.Layer("EndPoint").Pos(spots[i].x, spots[i].y);
-    spot.Comp("Rigidbody2D", {{"bodyType", "Static"}}, id + ".rb");
-    spot.Comp("CircleCollider2D", {{"radius", 0.1}, {"isTrigger", true}}, id + ".col");
-    spot.Comp("SpriteRenderer", {{"sprite", "goo_ball"}, {"sortingOrder", kBall - 1}});
-    spot.Comp("Point",
-              {{"pointState", "Fixed"},
-               {"lineManager", Ref(id + ".lines")},
-               {"rb", Ref(id + ".rb")},
-               {"collider_", Ref(id + ".col")}},
-              id + ".point");
-    spot.Comp("LineManager", {{"point", Ref(id + ".point")}, {"allPath", path[i]}}, id + ".lines");
-    truss.Child(spot);
-    spotRefs.push_back(Ref(id + ".lines"));
-  }
-  for (auto [a, b] : links) {
-    Obj line("Line");
-    line.Comp("LineRenderer",
-              {{"sprite", "line"},
-               {"startWidth", 0.12},
-               {"endWidth", 0.12},
-               {"useWorldSpace", true},
-               {"sortingOrder", kLine},
-               {"positions", J::array({Vec(spots[a].x, spots[a].y, 0), Vec(spots[b].x, spots[b].y, 0)})}});
-    truss.Child(line);
-  }
-  objects.push_back(truss.j);
-  Obj spawner("MenuGoo", "menuGoo");
-  spawner.Comp("CreatePoint", {{"blackGoo", Template("menu_goo")},
-                               {"sleepyParticle", Template("sleepy_particle")},
-                               {"createManual", true},
-                               {"lineManagers", spotRefs}});
-  objects.push_back(spawner.j);
-}
-
-// A wandering menu ball: awake, no collider (never picked), walking over the "EndPoint" spots.
-J MenuGooTemplate() {
-  BallOptions b = DecorationBall(3);
-  b.eyesOpen = true;
-  return TemplateFile(Ball("ball", "MenuGoo", 0, 0, b));
-}
-
-// The top of the menu: the back button's picture follows the panel (quit on the main panel, back
-// elsewhere); the energy and goo displays with their plus buttons and countdowns.
-Obj MenuHud(const std::string& sm) {
-  Obj hud = Full("HUD", "hud");
-  hud.Comp("HUD",
-           {{"quitSprite", "icon_quit"}, {"backSprite", "icon_back"}, {"backButtonImage", Ref("backIcon")}});
-
-  EnergyLinks links;
-  links.buyPopUpBindings = Clicked(sm, {Call("hud", "HUD", "RewardPopUp", "Energy")});
-  links.watchButton = Ref("buyEnergyWatch");
-  hud.Child(EnergyPanel(Vec(0, 1), Vec(0, 1), Vec(0, 1), Vec(145, -20), false, links));
-
-  Obj gooPanel = Backdrop("GooPanel", "gooStore", 440, 260, 100);
-  gooPanel.Comp("GooTimeReward", {{"totalGooTextUI", Ref("gooText")},
-                                  {"totalGooTimmer", Ref("gooTimer")},
-                                  {"awaryRewardText", Ref("awayRewardText")},
-                                  {"buyGooPopUpButton", Ref("buyGooPopUpButton")},
-                                  {"buyGooButton", Ref("buyGooWatch")},
-                                  {"clamRewardButton", Ref("claimButton")},
-                                  {"Reward2XButton", Ref("doubleButton")},
-                                  {"buyGooStartPos", Ref("buyGooWatch")},
-                                  {"timeSpeed", 1},
-                                  {"gooAvailTime", 300},
-                                  {"totalTimeRewardRange", 10},
-                                  {"gooAmountOnTime", 1},
-                                  {"defaultBlackGoo", 20},
-                                  {"buyGooAmount", 5}});
-  gooPanel.Child(Icon("GooIcon", "gooIcon", "icon_goo"));
-  Obj gooText = Ui("GooText", "gooText", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f), Vec(84, 0), Vec(90, 70));
-  gooText.Comp("Text", TextSettings("20", 48, Rgba(0.2f, 0.12f, 0.3f)));
-  gooPanel.Child(gooText);
-  gooPanel.Child(IconButton("BuyGooButton", "buyGooPopUpButton", Vec(1, 0.5f), Vec(-8, 0), 76, "icon_plus",
-                            Clicked(sm, {Call("hud", "HUD", "RewardPopUp", "Goo")})));
-  gooPanel.Child(Countdown("GooTimer", "gooTimer"));
-  hud.Child(gooPanel);
-  return hud;
-}
-
-J Menu() {
-  const std::string sm = "sound";
-  J o = J::array();
-  o.push_back(GameDataObj());  // first, so it is the one that lives on when no earlier one exists
-  o.push_back(PlainCamera(0.62f, 0.8f, 0.93f).j);
-  o.push_back(SoundObj());
-  o.push_back(RewardRouterObj());
-  Obj rate("RateUsManager", "rateUsManager");
-  rate.Comp("RateUsManager", {{"ratePopUp", Ref("ratePopUp")}});
-  o.push_back(rate.j);
-  AddMenuGoo(o);
-
-  Obj canvas = UiCanvas();
-  canvas.Comp("MenuCanvasManager", {{"mainMenu", Ref("mainPanel")},
-                                    {"ratePopUp", Ref("ratePopUp")},
-                                    {"quitPopUp", Ref("quitPopUp")},
-                                    {"levelSelection", Ref("levelSelection")},
-                                    {"_HUD", Ref("hud")},
-                                    {"energySystem", Ref("energy")},
-                                    {"gooTimeReward", Ref("gooStore")},
-                                    {"gameData", Ref("gameData")},
-                                    {"collector", Ref("collector")},
-                                    {"fadeEffect", Ref("fade")},
-                                    {"buyGooPopUp", Ref("buyGooPopUp")},
-                                    {"buyEnergyPopUp", Ref("buyEnergyPopUp")},
-                                    {"AwayGORewardPopUp", Ref("awayRewardPopUp")}});
-
-  // The main panel. The lower part of the screen stays free for the goo.
-  Obj main = Full("MainPanel", "mainPanel");
-  main.Comp("MainMenu");
-  Obj logo = Centered("Logo", "logo", 0, 330, 606, 264);
-  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
-  main.Child(logo);
-  main.Child(
-      Label("Title", "title", 0, 170, 640, 70, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
-  main.Child(ButtonObj("PlayButton", "playButton", 0, 40, "Play",
-                       Clicked(sm, {Call("mainPanel", "MainMenu", "Play")}), 440, 150, 64));
-  main.Child(ButtonObj("RateButton", "rateButton", -165, -120, "Rate us",
-                       Clicked(sm, {Call("mainPanel", "MainMenu", "RateUsButton")})));
-  main.Child(ButtonObj("SocialButton", "socialButton", 165, -120, "Follow us",
-                       Clicked(sm, {Call("mainPanel", "MainMenu", "Social")})));
-  main.Child(ButtonObj("PrivacyButton", "privacyButton", -165, -250, "Privacy",
-                       Clicked(sm, {Call("mainPanel", "MainMenu", "PP")})));
-  main.Child(ButtonObj("MoreGamesButton", "moreGamesButton", 165, -250, "More games",
-                       Clicked(sm, {Call("mainPanel", "MainMenu", "MoreGames")})));
-  Obj newGame = ButtonObj("NewGameButton", "newGameButton", 0, -380, "Our new game",
-                          Clicked(sm, {Call("newGameButton", "NewGame", "NewGameButton")}), 420, 110);
-  newGame.Comp("NewGame");
-  main.Child(newGame);
-  // The cross-promotion card: hidden until the client has an icon card of another app to show.
-  Obj promoCard = Centered("PromoCard", "promoCard", 0, -540, 560, 150);
-  promoCard.Comp("SetNativeAd", {{"adHolder", Ref("promoCard.holder")},
-                                 {"productIcon", Ref("promoCard.icon.image")},
-                                 {"productName", Ref("promoCard.name.text")}});
-  Obj promoHolder = ButtonObj("Holder", "promoCard.holder", 0, 0, "",
-                              Clicked(sm, {Call("promoCard", "SetNativeAd", "OpenLink")}), 560, 150);
-  Obj promoIcon = Centered("Icon", "promoCard.icon", -200, 0, 120, 120);
-  promoIcon.Comp("Image", {{"raycastTarget", false}}, "promoCard.icon.image");
-  promoHolder.Child(promoIcon);
-  Obj promoName = Centered("Name", "promoCard.name", 60, 0, 380, 120);
-  promoName.Comp("Text", TextSettings("", 36, Rgba(1, 1, 1)), "promoCard.name.text");
-  promoHolder.Child(promoName);
-  promoCard.Child(promoHolder);
-  main.Child(promoCard);
-  canvas.Child(main);
-
-  // Levels are played in order: the button starts the first one not yet completed.
-  Obj selection = Full("LevelSelection", "levelSelection");
-  selection.Inactive();
-  selection.Comp("LevelSelection");
-  Obj card = Centered("Panel", "levelSelection.panel", 0, 80, 600, 560);
-  card.Comp("Image", {{"sprite", "panel"}, {"raycastTarget", false}});
-  card.Child(Label("Title", "", 0, 190, 540, 90, "Levels", 56));
-  card.Child(WrappedLabel("Message", 0, 70, 520, 120,
-                          "Levels open one after the other. Starting a level costs 4 energy.", 34));
-  Obj levelButton = ButtonObj("LevelButton", "levelButton", 0, -120, "Next level",
-                              Clicked(sm, {Call("levelButton", "LevelButton", "ButtonClick")}), 420, 150, 56);
-  levelButton.Comp("LevelButton", {{"totalLevel", LevelCount()}});
-  card.Child(levelButton);
-  selection.Child(card);
-  canvas.Child(selection);
-
-  canvas.Child(MenuHud(sm));
-
-  canvas.Child(BuyPopup("BuyEnergyPopUp", "buyEnergyPopUp", "More energy", "Watch a video for 4 energy?", sm,
-                        "buyEnergyWatch", Call("energy", "EnergySystem", "BuyEnergyButton"), "buyEnergyClose",
-                        "Close", Call("hud", "HUD", "CloseRewardPopUp", "Energy")));
-  canvas.Child(BuyPopup("BuyGooPopUp", "buyGooPopUp", "More goo", "Watch a video for 5 goo?", sm,
-                        "buyGooWatch", Call("gooStore", "GooTimeReward", "BuyGooButton"), "buyGooClose",
-                        "Close", Call("hud", "HUD", "CloseRewardPopUp", "Goo")));
-
-  Popup away("AwayRewardPopUp", "awayRewardPopUp", "Welcome back!");
-  away.panel.Child(Label("Message", "", 0, 140, 520, 60, "Goo gathered while you were away:", 32));
-  Obj amount = Centered("Amount", "", 0, 50, 300, 100);
-  amount.Child(Icon("Icon", "", "icon_goo"));
-  Obj amountText = Ui("AwayRewardText", "awayRewardText", Vec(0, 0.5f), Vec(0, 0.5f), Vec(0, 0.5f),
-                      Vec(90, 0), Vec(200, 100));
-  amountText.Comp("Text", TextSettings("00", 72, Rgba(0.2f, 0.12f, 0.3f)));
-  amount.Child(amountText);
-  away.panel.Child(amount);
-  away.panel.Child(ButtonObj("ClaimButton", "claimButton", 0, -70, "Claim",
-                             Clicked(sm, {Call("gooStore", "GooTimeReward", "ClamAwayReward")})));
-  Obj doubleButton = ButtonObj("DoubleButton", "doubleButton", 0, -200, "2X by video",
-                               Clicked(sm, {Call("gooStore", "GooTimeReward", "Reward_2X_Button")}));
-  doubleButton.Comp("VideoAdsButton");
-  away.panel.Child(doubleButton);
-  canvas.Child(away.Done());
-
-  Popup quit("QuitPopUp", "quitPopUp", "Leave the game?", 480);
-  quit.root.Comp("QuitPopUp");
-  quit.panel.Child(ButtonObj("QuitButton", "quitButton", 0, 0, "Quit",
-                             Clicked(sm, {Call("quitPopUp", "QuitPopUp", "AppQuit")})));
-  quit.panel.Child(ButtonObj("StayButton", "stayButton", 0, -140, "Keep playing",
-                             Clicked(sm, {Call("quitPopUp", "QuitPopUp", "AppDontQuit")})));
-  canvas.Child(quit.Done());
-
-  Popup ratePopUp("RatePopUp", "ratePopUp", "Enjoying Goo?");
-  ratePopUp.root.Comp("RatePopUp");
-  ratePopUp.panel.Child(
-      WrappedLabel("Message", 0, 110, 520, 120, "A rating helps other players find the goo.", 34));
-  ratePopUp.panel.Child(ButtonObj("RateButton", "rateUs", 0, -40, "Rate now",
-                                  Clicked(sm, {Call("ratePopUp", "RatePopUp", "RateUs")})));
-  ratePopUp.panel.Child(ButtonObj("LaterButton", "rateLater", 0, -180, "Later",
-                                  Clicked(sm, {Call("ratePopUp", "RatePopUp", "Late")})));
-  canvas.Child(ratePopUp.Done());
-
-  // The back button lies over the popups: it closes the buy popups and the quit popup too.
-  canvas.Child(IconButton("BackButton", "backButton", Vec(0, 1), Vec(20, -20), 110, "icon_quit",
-                          Clicked(sm, {Call("hud", "HUD", "BackButton")}), "backIcon"));
-  canvas.Child(CollectorObj());
-  AddFade(canvas);
-  o.push_back(canvas.j);
-  return Scene(o);
-}
-
-// The run-long ads object: the facade and the two network wrappers, which read the network ids from
-// the store when they start. The cross-promotion component writes the ids and then switches the
-// object on, so the object starts off.
-constexpr bool kAdsObjectStartsOn = false;
-
-Obj AdsObject() {
-  Obj ads("AdsManager", "adsObject");
-  if (!kAdsObjectStartsOn) ads.Inactive();
-  ads.Comp("AdsManager",
-           {{"uAds", Ref("adsObject.uAds")},
-            {"displayAdsScript", Ref("adsObject.display")},
-            {"tOV_Ads", Ref("crossPromotion.ads")}},
-           "adsObject.manager");
-  ads.Comp("UAds", J::object(), "adsObject.uAds");
-  ads.Comp("DisplayAdsScript", J::object(), "adsObject.display");
-  return ads;
-}
-
-// Launch: the consent popup (first launch only) over the splash art; once consent is given the
-// splash waits and hands over to the menu through the loading scene. The away-time clock is made
-// here, the one scene loaded once per run, and keeps itself across scene loads.
-J Splash() {
-  const std::string sm = "sound";
-  J o = J::array();
-  o.push_back(PlainCamera(0.62f, 0.8f, 0.93f).j);
-  o.push_back(SoundObj());
-  Obj clock("TimeManager", "timeManager");
-  clock.Comp("TimeManager", {{"timeSpeed", 1}});
-  o.push_back(clock.j);
-  Obj splash("Splash", "splash");
-  splash.Comp("Splash", J::object(), "splash.splash", false);  // enabled by the consent popup
-  o.push_back(splash.j);
-  // Cross-promotion: the client and the component that hands its remote settings to the ads object,
-  // which stays off until the identifiers are in the store. Both keep themselves across scene loads.
-  Obj promo("CrossPromotion", "crossPromotion");
-  promo.Comp("TOV_Settings", J::object(), "crossPromotion.client");
-  promo.Comp("TOV_Ads",
-             {{"TOV_Settings_instance", Ref("crossPromotion.client")}, {"adsManager", Ref("adsObject")}},
-             "crossPromotion.ads");
-  o.push_back(promo.j);
-  o.push_back(AdsObject().j);
-  Obj analytics("Analytics", "analytics");
-  analytics.Comp("InitAnalytics").Comp("AnalyticsManager");
-  o.push_back(analytics.j);
-
-  Obj canvas = UiCanvas();
-  canvas.Child(Background());
-  Obj logo = Centered("Logo", "logo", 0, 160, 606, 264);
-  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
-  canvas.Child(logo);
-  canvas.Child(Label("Title", "", 0, -20, 640, 70, "Build. Bridge. Rescue.", 44, Rgba(0.25f, 0.18f, 0.35f)));
-
-  Popup consent("ConsentPopup", "consentPopup", "Before you play", 760);
-  consent.root.j.erase("active");  // shown at launch; it hides itself once consent was given
-  consent.root.Comp("ConscentPopup",
-                    {{"splash", Ref("splash.splash")}, {"acceptButton", Ref("acceptButton")}});
-  consent.panel.Child(WrappedLabel(
-      "Message", 0, 130, 530, 260,
-      "This game keeps your progress on this device and shows ads, which may use your device's ad "
-      "identifier. Please read our privacy policy and accept to play.",
-      32));
-  consent.panel.Child(ButtonObj("PrivacyButton", "privacyButton", 0, -80, "Privacy policy",
-                                Clicked(sm, {Call("consentPopup", "ConscentPopup", "PrivacyPolicy")}), 420,
-                                110));
-  Obj accept = ButtonObj("AcceptButton", "acceptButton", 0, -230, "Accept",
-                         Clicked(sm, {Call("consentPopup", "ConscentPopup", "ConscentAccept")}), 420, 120);
-  accept.Inactive();  // shown after a few seconds, so it is not accepted by accident
-  consent.panel.Child(accept);
-  canvas.Child(consent.Done());
-  o.push_back(canvas.j);
-  return Scene(o);
-}
-
-J Loading() {
-  J o = J::array();
-  o.push_back(PlainCamera(0.08f, 0.06f, 0.12f).j);
-  Obj canvas = UiCanvas();
-  Obj logo = Centered("Logo", "logo", 0, 120, 404, 176);
-  logo.Comp("Image", {{"sprite", "logo"}, {"raycastTarget", false}});
-  canvas.Child(logo);
-  canvas.Child(Label("LoadingText", "loadingText", 0, -60, 600, 100, "Loading\u2026", 52, Rgba(1, 1, 1)));
-  canvas.Comp("LoadingScreen", {{"fakeLoading", true}, {"loadingTime", 1.0}});
-  o.push_back(canvas.j);
-  return Scene(o);
-}
-
-struct LevelScene {
-  const char* file;
-  J (*make)();
-};
-
-// The levels in build order: level n is build index n + 1.
-const LevelScene kLevels[] = {
-    {"scenes/level1.json", Level1},
-    {"scenes/level2.json", Level2},
-    {"scenes/level3.json", Level3},
-};
-
-int LevelCount() {
-  return static_cast<int>(std::size(kLevels));
-}
-
-// The build list: splash, menu, the levels, and the loading scene last.
-J BuildList() {
-  J scenes = J::array({"scenes/splash.json", "scenes/menu.json"});
-  for (const LevelScene& l : kLevels) scenes.push_back(l.file);
-  scenes.push_back("scenes/loading.json");
-  return scenes;
-}
-
-bool Save(const fs::path& path, const J& j, int indent) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << j.dump(indent) << "\n";
-  if (!out) {
-    std::fprintf(stderr, "make_levels: cannot write %s\n", path.string().c_str());
-    return false;
-  }
-  std::printf("wrote %s\n", path.string().c_str());
-  return true;
-}
-
-bool Write(const fs::path& path, const J& j) {
-  return Save(path, j, 1);
-}
-bool WriteIndented(const fs::path& path, const J& j) {
-  return Save(path, j, 2);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  fs::path content = "content";
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--content" && i + 1 < argc) {
-      content = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: make_levels [--content DIR]\n");
-      return 2;
-    }
-  }
-  std::vector<std::pair<std::string, J>> files = {
-      {"templates/goo_ball.json", GooBallTemplate()},
-      {"templates/sleepy_goo.json", SleepyGooTemplate()},
-      {"templates/menu_goo.json", MenuGooTemplate()},
-      {"templates/line.json", LineTemplate()},
-      {"templates/dragger.json", DraggerTemplate()},
-      {"templates/goo_holder_bg.json", GooHolderTemplate()},
-      {"templates/dead_goo.json", DeadGooTemplate()},
-      {"templates/sleepy_particle.json", SleepyParticleTemplate()},
-      {"templates/collect_energy.json", CollectIconTemplate("CollectEnergy", "icon_energy")},
-      {"templates/collect_goo.json", CollectIconTemplate("CollectGoo", "icon_goo")},
-      {"scenes/splash.json", Splash()},
-      {"scenes/menu.json", Menu()},
-      {"scenes/loading.json", Loading()},
-  };
-  for (const LevelScene& l : kLevels) files.emplace_back(l.file, l.make());
-  bool ok = true;
-  for (const auto& [name, j] : files) ok = Write(content / name, j) && ok;
-  // The build list follows the level list; layers, tags and the collision table stay as they are.
-  J project;
-  {
-    std::ifstream in(content / "project.json");
-    try {
-      project = J::parse(in);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "make_levels: cannot read %s: %s\n", (content / "project.json").string().c_str(),
-                   e.what());
-      return 1;
-    }
-  }
-  project["scenes"] = BuildList();
-  ok = WriteIndented(content / "project.json", project) && ok;
-  return ok ? 0 : 1;
-}
+}  // namespace levels

@@ -1,0 +1,107 @@
+// Levels 1 to 3: the first gap, the first tower and the first hazards.
+
+#include "kit.h"
+#include "levels.h"
+
+namespace levels {
+
+// ---- the levels ----------------------------------------------------------------------------------
+
+// Level 1: a gap between two cliffs, the pipe on the far side. Five balls bridge it.
+J Level1() {
+  J o = J::array();
+  o.push_back(MainCamera({1.3f, -0.8f, 6.5f, 0.3f, 2.3f, -1.5f, 0.5f}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("LeftCliff", -8, -9, 0, -3).j);
+  o.push_back(Ground("RightCliff", 2.4f, -9, 10, -3).j);
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.4f, -1.7f, "Drag a goo ball into the ring").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(3.9f, -0.9f, 8).j);
+  AddSleepers(o, {{3.3f, -2.75f}, {3.9f, -2.75f}, {4.5f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.6f, -3, -4.1f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
+  return Scene(o);
+}
+
+// Level 2: the pipe high above a flat floor; a tower of six balls reaches it. Sleeping goo rest on a
+// ledge beside the pipe, counted as already rescued.
+J Level2() {
+  J o = J::array();
+  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("Floor", -8, -9, 9, -3).j);
+  o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f).j);
+  AddStructure(o, Triangle(-0.6f, -3));
+  o.push_back(Hint(0.65f, -1.35f, "Build a tower up to the pipe").j);
+  o.push_back(Queen(-2.0f, -2.7f, 0).j);
+  o.push_back(EndPoint(0.1f, 3.3f, 10).j);
+
+  AddSleepers(o, {{2.4f, 2.85f}, {3.1f, 2.85f}, {3.8f, 2.85f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 14).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
+  return Scene(o);
+}
+
+// Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning above
+// the middle of the gap: a bridge built too high is torn apart.
+J Level3() {
+  J o = J::array();
+  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0}).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  o.push_back(Ground("LeftCliff", -8, -10, 0, -3).j);
+  o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3).j);
+  o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7).j);
+
+  Obj spikes("Spikes", "spikes");
+  spikes.Layer("Hazard").Pos(1.8f, -6.8f);
+  spikes.Comp("BoxCollider2D", {{"size", Vec(3.6f, 0.4f)}, {"isTrigger", true}});
+  spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  for (int i = 0; i < 3; ++i)
+    spikes.Child(
+        SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
+  o.push_back(spikes.j);
+
+  Obj gear("Gear", "gear");
+  gear.Layer("Hazard").Pos(1.8f, -0.3f).Scale(0.68f);
+  gear.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  gear.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
+  gear.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}});
+  gear.Comp("BreakGoo", {{"hurdleType", "Gear"}});
+  gear.Comp("Rotate", {{"rotateDirection", Vec(0, 0, -1)}, {"speed", 1.5}});
+  o.push_back(gear.j);
+  // The gear's axle, so it does not seem to float.
+  o.push_back(SpriteObj("GearArm", "white", 1.8f, 4.0f, 0.14f / 0.04f, 8.6f / 0.04f, kScenery,
+                        Rgba(0.45f, 0.45f, 0.5f))
+                  .j);
+
+  Obj saw("Saw", "saw");
+  saw.Layer("Hazard").Pos(1.8f, -5.0f).Scale(0.35f);
+  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  saw.Comp("CircleCollider2D", {{"radius", 1.15}, {"isTrigger", true}});
+  saw.Comp("SpriteRenderer",
+           {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
+  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
+  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, 1)}, {"speed", 4}});
+  o.push_back(saw.j);
+
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(4.6f, -0.8f, 8).j);
+  AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
+  return Scene(o);
+}
+}  // namespace levels
