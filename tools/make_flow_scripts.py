@@ -230,18 +230,18 @@ def use_up_goo(attempts):
 
 
 def flows_goo():
-    s = [state("Started", 10), store("TotalBlackGoo", 24)]  # the default 20 and level 3's grant of 4
+    s = [state("Started", 10), store("TotalBlackGoo", 28)]  # the default 20 and level 3's grant of 8
     s += [frames(900)] + use_up_goo(90)
     s += [shown(BUY_GOO, True, 10), goo_in_hand(0)]
     # Bought goo arrives one ball at a time and counts as goo the level started with.
-    s += [click(WATCH_GOO), store("TotalBlackGoo", 29, 300), shown(BUY_GOO, False, 120), state("Started"),
+    s += [click(WATCH_GOO), store("TotalBlackGoo", 33, 300), shown(BUY_GOO, False, 120), state("Started"),
           goo_in_hand(5)]
     s += [frames(240)] + use_up_goo(40)
     # Declining the purchase loses the level a second later.
     s += [shown(BUY_GOO, True, 10), click(CLOSE_GOO), shown(BUY_GOO, False, 2), state("LevelFailed"),
           shown(FAILED, True, 90), shown(ENERGY_PANEL, True), click(FAILED_RESTART), state("Restart"),
           store("CurrEnergy", 16, 150)]
-    s += through_loading(LEVEL3) + [state("Started", 10), goo_in_hand(29)]
+    s += through_loading(LEVEL3) + [state("Started", 10), goo_in_hand(33)]
     return s + [{"quit": True}]
 
 

@@ -864,6 +864,12 @@ inline Obj MainCamera(const CameraView& v) {
 
 int LevelCount();
 
+// The goo a level grants on its first visit, and the sleeping goo every level shows at its exit.
+// The stock carries over from level to level (what is rescued is what the player keeps), so a
+// level that needs more than this draws on the player's savings: the later levels do, which makes
+// goo scarce over a pass without making any one level unwinnable from a fresh start (20 + 8).
+constexpr int kLevelGrant = 8;
+
 // The progress object. A pass through the levels ends after the last level of the build, so both
 // the next-level wrap (levelRange) and the menu's level button (totalLevel) count the levels here.
 inline J GameDataObj() {
@@ -873,7 +879,7 @@ inline J GameDataObj() {
   // its spawner creates as many as the entry after the level started before it (0 after launch)
   // says; equal entries give the same number either way.
   J grants = J::array({8});
-  for (int i = 0; i <= LevelCount(); ++i) grants.push_back(4);
+  for (int i = 0; i <= LevelCount(); ++i) grants.push_back(kLevelGrant);
   o.Comp("GameData", {{"gooInLevel", grants}, {"levelRange", LevelCount()}});
   return o.j;
 }
