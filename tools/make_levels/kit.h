@@ -3,6 +3,7 @@
 // these, so a level file holds nothing but its own layout.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -121,14 +122,17 @@ inline void Tile(Obj& parent, const std::string& sprite, float pixels, float x0,
 }
 
 // Solid ground: a static box on the "Wall" layer drawn as stone bricks with a strip of grass on top.
-inline Obj Ground(const std::string& name, float x0, float y0, float x1, float y1) {
+// `stone` tints the bricks and `top` is the strip's colour, so a level can have its own ground
+// (sand, snow, moss) from the one picture.
+inline Obj Ground(const std::string& name, float x0, float y0, float x1, float y1, J stone = nullptr,
+                  J top = nullptr) {
   Obj o(name);
   o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
   o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"friction", 0.8}});
-  Tile(o, "wall", 128, x0, y0, x1, y1, 0.9f, kTerrain);
+  Tile(o, "wall", 128, x0, y0, x1, y1, 0.9f, kTerrain, stone);
   float cy = (y0 + y1) / 2;
   o.Child(SpriteObj("Grass", "white", 0, y1 - cy - 0.05f, (x1 - x0 + 0.1f) / 0.04f, 0.22f / 0.04f,
-                    kTerrain + 1, Rgba(0.36f, 0.62f, 0.25f)));
+                    kTerrain + 1, top.is_null() ? Rgba(0.36f, 0.62f, 0.25f) : top));
   return o;
 }
 
@@ -840,12 +844,13 @@ constexpr int kEdgeBandY = 60;
 struct CameraView {
   float x, y, size;
   float minX, maxX, minY, maxY;
+  J background = Rgba(0.62f, 0.8f, 0.93f);  // the sky: each level has its own
 };
 
 inline Obj MainCamera(const CameraView& v) {
   Obj o("Main Camera", "camera");
   o.Tag("MainCamera").Pos(v.x, v.y, -10);
-  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", Rgba(0.62f, 0.8f, 0.93f)}},
+  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", v.background}},
          "camera.cam");
   // One reference pixel of pointer travel is 0.1 of the pointer axis, and the camera shows 2·size
   // world units over the 1280 reference pixels of its height: this pan speed keeps the world point
@@ -994,6 +999,82 @@ inline Structure Triangle(float leftX, float groundY) {
   s.links = {{1, 0}, {2, 0}, {2, 1}};
   s.pinned = {0, 1};
   return s;
+}
+
+// ---- hazards and anchor groups -------------------------------------------------------------------
+
+// A bed of spikes `width` wide centred on (x, y): a trigger on the "Hazard" layer that kills a ball.
+inline Obj Spikes(const std::string& id, float x, float y, float width) {
+  Obj spikes("Spikes", id);
+  spikes.Layer("Hazard").Pos(x, y);
+  spikes.Comp("BoxCollider2D", {{"size", Vec(width, 0.4f)}, {"isTrigger", true}});
+  spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  int strips = std::max(1, static_cast<int>(std::lround(width / 1.2f)));
+  float strip = width / strips;
+  for (int i = 0; i < strips; ++i)
+    spikes.Child(SpriteObj("SpikeStrip", "spikes", -width / 2 + strip * (i + 0.5f), 0, strip / 2.56f,
+                           0.45f / 0.64f, kHazard));
+  return spikes;
+}
+
+// A turning gear of radius 1.2 × `scale` that tears out the balls it meets. `spin` is degrees a
+// frame (negative turns clockwise). Add a loopMovement to make it swing.
+inline Obj Gear(const std::string& id, float x, float y, float scale, float spin, J color = nullptr) {
+  Obj gear("Gear", id);
+  gear.Layer("Hazard").Pos(x, y).Scale(scale);
+  gear.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  gear.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
+  J sprite = {{"sprite", "gear"}, {"sortingOrder", kHazard}};
+  if (!color.is_null()) sprite["color"] = color;
+  gear.Comp("SpriteRenderer", sprite);
+  gear.Comp("BreakGoo", {{"hurdleType", "Gear"}});
+  gear.Comp("Rotate", {{"rotateDirection", Vec(0, 0, spin < 0 ? -1.0f : 1.0f)}, {"speed", std::fabs(spin)}});
+  return gear;
+}
+
+// The grey rod a still gear hangs from, from its centre up to `top`, so it does not seem to float.
+inline Obj GearArm(float x, float y, float top) {
+  return SpriteObj("GearArm", "white", x, (y + top) / 2, 0.14f / 0.04f, (top - y) / 0.04f, kScenery,
+                   Rgba(0.45f, 0.45f, 0.5f));
+}
+
+// A pool of water from x0 to x1 whose surface is at `top` and whose floor is at `bottom`: a trigger
+// on the "Hazard" layer that drowns the balls that dip into it, drawn over the balls that sink.
+inline Obj WaterPool(const std::string& id, float x0, float bottom, float x1, float top) {
+  Obj water("Water", id);
+  water.Layer("Hazard").Pos((x0 + x1) / 2, (bottom + top) / 2);
+  water.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, top - bottom)}, {"isTrigger", true}});
+  water.Comp("BreakGoo", {{"hurdleType", "Water"}});
+  Tile(water, "water", 64, x0, bottom, x1, top - 0.2f, 0.64f, kPipe - 5, Rgba(1, 1, 1, 0.85f));
+  Tile(water, "water_top", 64, x0, top - 0.2f, x1, top + 0.1f, 0.64f, kPipe - 5, Rgba(1, 1, 1, 0.9f));
+  return water;
+}
+
+// An anchor group: fixed points on the ending-points layer, all children of one object. The first
+// ball that reaches one of them turns the whole group into structure points, so later balls attach
+// to any of them. Drawn as pegs on a rock, so a player sees something to grab.
+inline Obj AnchorGroup(const std::string& id, const std::vector<P>& points) {
+  Obj group("AnchorGroup", id);
+  for (size_t i = 0; i < points.size(); ++i) {
+    std::string pid = id + ".p" + std::to_string(i);
+    Obj pt("AnchorPoint", pid);
+    pt.Layer("EndingPoint").Pos(points[i].x, points[i].y);
+    pt.Comp("Rigidbody2D", {{"bodyType", "Static"}}, pid + ".rb");
+    pt.Comp("CircleCollider2D", {{"radius", 0.2}, {"isTrigger", true}}, pid + ".col");
+    // Fixed applies no configuration: the point keeps its layer and body until the group is reached.
+    pt.Comp("Point",
+            {{"pointState", "Fixed"},
+             {"layerMask_", "Point"},
+             {"layerMask_OnReleased", "FreePoint"},
+             {"lineManager", Ref(pid + ".lines")},
+             {"rb", Ref(pid + ".rb")},
+             {"collider_", Ref(pid + ".col")}},
+            pid + ".point");
+    pt.Comp("LineManager", {{"point", Ref(pid + ".point")}}, pid + ".lines");
+    pt.Child(SpriteObj("Peg", "anchor_peg", 0, 0, 0.8f, 0.8f, kBall + 2));
+    group.Child(pt);
+  }
+  return group;
 }
 
 inline J Scene(const J& objects) {

@@ -62,37 +62,18 @@ J Level3() {
   o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3).j);
   o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7).j);
 
-  Obj spikes("Spikes", "spikes");
-  spikes.Layer("Hazard").Pos(1.8f, -6.8f);
-  spikes.Comp("BoxCollider2D", {{"size", Vec(3.6f, 0.4f)}, {"isTrigger", true}});
-  spikes.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
-  for (int i = 0; i < 3; ++i)
-    spikes.Child(
-        SpriteObj("SpikeStrip", "spikes", -1.2f + 1.2f * i, 0, 1.2f / 2.56f, 0.45f / 0.64f, kHazard));
-  o.push_back(spikes.j);
+  o.push_back(Spikes("spikes", 1.8f, -6.8f, 3.6f).j);
+  o.push_back(Gear("gear", 1.8f, -0.3f, 0.68f, -1.5f).j);
+  o.push_back(GearArm(1.8f, -0.3f, 8.3f).j);
 
-  Obj gear("Gear", "gear");
-  gear.Layer("Hazard").Pos(1.8f, -0.3f).Scale(0.68f);
-  gear.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
-  gear.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
-  gear.Comp("SpriteRenderer", {{"sprite", "gear"}, {"sortingOrder", kHazard}});
-  gear.Comp("BreakGoo", {{"hurdleType", "Gear"}});
-  gear.Comp("Rotate", {{"rotateDirection", Vec(0, 0, -1)}, {"speed", 1.5}});
-  o.push_back(gear.j);
-  // The gear's axle, so it does not seem to float.
-  o.push_back(SpriteObj("GearArm", "white", 1.8f, 4.0f, 0.14f / 0.04f, 8.6f / 0.04f, kScenery,
-                        Rgba(0.45f, 0.45f, 0.5f))
-                  .j);
-
-  Obj saw("Saw", "saw");
-  saw.Layer("Hazard").Pos(1.8f, -5.0f).Scale(0.35f);
-  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
-  saw.Comp("CircleCollider2D", {{"radius", 1.15}, {"isTrigger", true}});
-  saw.Comp("SpriteRenderer",
-           {{"sprite", "gear"}, {"sortingOrder", kHazard}, {"color", Rgba(1, 0.75f, 0.7f)}});
-  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  // A saw swinging to and fro in the pit: it kills like the spikes.
+  Obj saw = Gear("saw", 1.8f, -5.0f, 0.35f, 4, Rgba(1, 0.75f, 0.7f));
+  saw.j["name"] = "Saw";
+  for (auto& c : saw.j["components"]) {
+    if (c["type"] == "BreakGoo") c["settings"]["hurdleType"] = "Spicke";
+    if (c["type"] == "CircleCollider2D") c["settings"]["radius"] = 1.15;
+  }
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
-  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, 1)}, {"speed", 4}});
   o.push_back(saw.j);
 
   AddStructure(o, Triangle(-1.6f, -3));
