@@ -22,7 +22,9 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "flow")
 
-SPLASH, MENU, LEVEL1, LEVEL2, LEVEL3, LOADING = 0, 1, 2, 3, 4, 5
+SPLASH, MENU, LEVEL1, LEVEL2, LEVEL3 = 0, 1, 2, 3, 4
+with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "content", "project.json")) as f:
+    LOADING = len(json.load(f)["scenes"]) - 1  # the loading scene is last in the build list
 
 # Splash
 CONSENT = "Canvas/ConsentPopup"

@@ -392,6 +392,23 @@ const LevelScene kLevels[] = {
     {"scenes/level1.json", Level1},
     {"scenes/level2.json", Level2},
     {"scenes/level3.json", Level3},
+    {"scenes/level4.json", Level4},
+    {"scenes/level5.json", Level5},
+    {"scenes/level6.json", Level6},
+    {"scenes/level7.json", Level7},
+    {"scenes/level8.json", Level8},
+    {"scenes/level9.json", Level9},
+    {"scenes/level10.json", Level10},
+    {"scenes/level11.json", Level11},
+    {"scenes/level12.json", Level12},
+    {"scenes/level13.json", Level13},
+    {"scenes/level14.json", Level14},
+    {"scenes/level15.json", Level15},
+    {"scenes/level16.json", Level16},
+    {"scenes/level17.json", Level17},
+    {"scenes/level18.json", Level18},
+    {"scenes/level19.json", Level19},
+    {"scenes/level20.json", Level20},
 };
 
 int LevelCount() {
