@@ -271,6 +271,24 @@ def ads():
     return s + [{"quit": True}]
 
 
+def pass_end():
+    # A player with every level but the last completed plays the last one by its own solution
+    # script: its completion completes the pass, so the next-level button resets the progress and
+    # opens the menu itself, without the loading scene.
+    last = LOADING - 1
+    with open(os.path.join(ROOT, "tests", "levels", "level%d.json" % (last - 1))) as f:
+        solution = json.load(f)
+    s = solution + [shown(COMPLETED, True, 5), store("CompleteLevels", last - 1), click(NEXT),
+          store("CompleteLevels", 0, 150), scene(MENU, 150), shown(MAIN, True, 60)]
+    return s + [{"quit": True}]
+
+
+def nearly_done():
+    # The progress of a player with every level but the last completed, put in place by a run of
+    # its own: the run that plays the last level reads it when it starts.
+    return [{"store_set": "CompleteLevels", "value": LOADING - 3}, {"quit": True}]
+
+
 def write(name, steps):
     path = os.path.join(OUT, name)
     with open(path, "w") as f:
@@ -285,3 +303,5 @@ if __name__ == "__main__":
     write("flows_away.json", flows_away())
     write("flows_goo.json", flows_goo())
     write("ads.json", ads())
+    write("nearly_done.json", nearly_done())
+    write("pass_end.json", pass_end())

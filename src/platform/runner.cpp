@@ -65,6 +65,7 @@ constexpr KindEntry kKinds[] = {
     {"until", ScriptStep::Kind::Until},
     {"clock_offset_seconds", ScriptStep::Kind::ClockOffset},
     {"seed", ScriptStep::Kind::Seed},
+    {"store_set", ScriptStep::Kind::StoreSet},
     {"dump", ScriptStep::Kind::Dump},
     {"screenshot", ScriptStep::Kind::Screenshot},
     {"quit", ScriptStep::Kind::Quit},
@@ -173,7 +174,8 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
   s.kind = kind->kind;
   for (const auto& [key, value] : j.items()) {
     bool allowed = key == kind->key || (key == "space" && IsPointerKind(s.kind)) ||
-                   (key == "max_frames" && s.kind == ScriptStep::Kind::Until);
+                   (key == "max_frames" && s.kind == ScriptStep::Kind::Until) ||
+                   (key == "value" && s.kind == ScriptStep::Kind::StoreSet);
     if (!allowed) Refuse("unknown member \"" + key + "\" of this step");
   }
   const Json& v = j[kind->key];
@@ -221,6 +223,29 @@ ScriptStep ParseStep(const Json& j, std::string& kindName) {
       int64_t seed = Count(v, "the seed");
       if (seed > std::numeric_limits<uint32_t>::max()) Refuse("the seed must fit in 32 bits");
       s.seed = static_cast<uint32_t>(seed);
+      break;
+    }
+    case ScriptStep::Kind::StoreSet: {
+      // Puts a player's progress in place before a scene starts (a pass nearly done, say). The
+      // value's JSON type picks the stored type, as the dump shows it.
+      s.path = Text(v, "the store key");
+      if (!j.contains("value")) Refuse("needs a \"value\"");
+      const Json& value = j["value"];
+      if (value.is_number_integer()) {
+        if (value.is_number_unsigned() ? value.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
+                                       : value.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                             value.get<int64_t>() > std::numeric_limits<int>::max())
+          Refuse("the value does not fit a stored whole number: " + QuoteJson(value));
+      } else if (value.is_number_float()) {
+        try {
+          FloatOf(value);
+        } catch (const SettingError&) {
+          Refuse("the value is out of a float's range: " + QuoteJson(value));
+        }
+      } else if (!value.is_string()) {
+        Refuse("the value must be a number or a text, got " + QuoteJson(value));
+      }
+      s.equals = value;
       break;
     }
     case ScriptStep::Kind::Dump:
@@ -364,7 +389,7 @@ bool DumpedValuesMatch(const Json& actual, const Json& wanted) {
 
 // ---- frames and steps ----------------------------------------------------------------------------
 
-FrameRunner::FrameRunner(Engine& engine, const KeyValueStore* store, Options options)
+FrameRunner::FrameRunner(Engine& engine, KeyValueStore* store, Options options)
     : engine_(engine), store_(store), options_(options) {}
 
 bool FrameRunner::CanRunFrame() const {
@@ -506,6 +531,21 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
       // reseeding before its start lets one solution script serve however the level was reached.
       Random::InitState(step.seed);
       return StepResult::Next;
+    case Kind::StoreSet: {
+      bool ok = false;
+      if (!store_) {
+        error = "no store is open";
+        return StepResult::Failed;
+      }
+      if (step.equals.is_number_integer())
+        ok = store_->SetInt(step.path, step.equals.get<int>());
+      else if (step.equals.is_number_float())
+        ok = store_->SetFloat(step.path, step.equals.get<float>());
+      else
+        ok = store_->SetString(step.path, step.equals.get<std::string>());
+      if (!ok) error = "the store did not take \"" + step.path + "\"";
+      return ok ? StepResult::Next : StepResult::Failed;
+    }
     case Kind::Dump:
       return WriteStateDump(step.file, BuildStateDump(engine_, store_), error) ? StepResult::Next
                                                                                : StepResult::Failed;
@@ -681,7 +721,8 @@ std::string UsageText() {
          "  {\"frames\": N}  {\"pointer_down\": [x, y]}  {\"pointer_move\": [x, y]}  {\"pointer_up\": true}\n"
          "  (pointer steps take \"space\": \"world\" (default) or \"screen\")\n"
          "  {\"click\": \"object/path\"}  {\"key\": \"escape\"}  {\"load_scene\": N}\n"
-         "  {\"clock_offset_seconds\": S}  {\"dump\": FILE}  {\"screenshot\": FILE}  {\"quit\": true}\n"
+         "  {\"store_set\": KEY, \"value\": V}  {\"clock_offset_seconds\": S}  {\"dump\": FILE}  "
+         "{\"screenshot\": FILE}  {\"quit\": true}\n"
          "  {\"until\": CONDITION, \"max_frames\": N}, CONDITION one of\n"
          "    {\"path\": P, \"component\": C, \"field\": F, \"equals\": V}  {\"store\": KEY, \"equals\": V}\n"
          "    {\"path\": P, \"active\": true|false}  {\"scene\": N}\n";

@@ -45,6 +45,7 @@ struct ScriptStep {
     Until,
     ClockOffset,
     Seed,
+    StoreSet,
     Dump,
     Screenshot,
     Quit
@@ -108,7 +109,7 @@ class FrameRunner {
     Failed,
   };
 
-  FrameRunner(Engine& engine, const KeyValueStore* store, Options options);
+  FrameRunner(Engine& engine, KeyValueStore* store, Options options);
 
   // False once the frame limit is reached or a quit was requested.
   bool CanRunFrame() const;
@@ -133,7 +134,7 @@ class FrameRunner {
   bool FeedPointer(const ScriptStep& step, std::string& error);
 
   Engine& engine_;
-  const KeyValueStore* store_;
+  KeyValueStore* store_;
   Options options_;
   int64_t framesRun_ = 0;
   std::string stopReason_;

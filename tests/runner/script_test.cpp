@@ -127,6 +127,11 @@ TEST_F(RunnerScriptTest, MalformedStepsAreRefusedWithTheirIndex) {
       {R"([{"dump": 7}])", "script step 0 (dump): the dump file must be a non-empty text"},
       {R"([{"clock_offset_seconds": "1h"}])",
        "script step 0 (clock_offset_seconds): the offset must be a number"},
+      {R"([{"store_set": "coins"}])", "script step 0 (store_set): needs a \"value\""},
+      {R"([{"store_set": "coins", "value": true}])", "script step 0 (store_set): the value must be a number or"},
+      {R"([{"store_set": "coins", "value": 3000000000}])", "script step 0 (store_set): the value does not fit"},
+      {R"([{"store_set": "coins", "value": 1e39}])", "script step 0 (store_set): the value is out of a float"},
+      {R"([{"frames": 1, "value": 2}])", "script step 0 (frames): unknown member \"value\""},
       {R"([{"until": {"path": "Root", "component": "ScriptCounter", "field": "updates"}}])",
        "script step 0 (until): the condition needs \"equals\""},
       {R"([{"until": {"path": "Root", "component": "Nope", "field": "x", "equals": 1}}])",
@@ -237,6 +242,18 @@ TEST_F(RunnerScriptTest, UntilStoreReadsTheLiveStoreAsTheDumpWritesIt) {
             FrameRunner::Outcome::Finished)
       << error_;
   EXPECT_EQ(runner_->framesRun(), 3);
+}
+
+TEST_F(RunnerScriptTest, StoreSetWritesTheValueWithTheTypeItsJsonHasAndRunsNoFrame) {
+  ASSERT_EQ(Run(R"([{"store_set": "coins", "value": 19}, {"store_set": "volume", "value": 0.5},
+                    {"store_set": "name", "value": "goo"},
+                    {"until": {"store": "coins", "equals": 19}, "max_frames": 0},
+                    {"until": {"store": "volume", "equals": 0.5}, "max_frames": 0},
+                    {"until": {"store": "name", "equals": "goo"}, "max_frames": 0}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  EXPECT_EQ(runner_->framesRun(), 0);
+  EXPECT_EQ(store_->GetInt("coins", 0), 19);
 }
 
 TEST_F(RunnerScriptTest, UntilActiveFollowsTheHierarchyAndAMissingObjectIsInactive) {
