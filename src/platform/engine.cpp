@@ -613,6 +613,7 @@ bool Engine::SwapScene(const PendingLoad& load, std::string* error) {
   scene->name = file.stem().string();
   scene->buildIndex = load.buildIndex;
   activeScene_ = std::move(scene);
+  ++sceneSwaps_;
   std::vector<GameObject*> adopted;
   for (auto& r : roots) {
     adopted.push_back(r.get());

@@ -108,6 +108,8 @@ class Engine {
   void RequestLoadScene(int buildIndex);
   std::shared_ptr<AsyncOperation> RequestLoadSceneAsync(int buildIndex);
   Scene& activeScene() { return *activeScene_; }
+  // How many scenes have been made active so far; changes with every swap, a reload included.
+  int64_t sceneSwaps() const { return sceneSwaps_; }
   Scene& dontDestroyScene() { return dontDestroy_; }
   int sceneCount() const { return static_cast<int>(project_.scenes().size()); }
   const Project& project() const { return project_; }
@@ -217,6 +219,7 @@ class Engine {
   float unscaledDelta_ = 0;
   float timeScale_ = 1;
   int64_t frame_ = 0;
+  int64_t sceneSwaps_ = 0;
   bool inFixedStep_ = false;
   bool inFrame_ = false;
   bool runListDirty_ = false;

@@ -432,9 +432,34 @@ bool FrameRunner::Frame() {
     }
     lastFrame_ = now;
   }
-  engine_.Frame(dt);
+  if (TimingTrace::enabled()) {
+    const int64_t swapsBefore = engine_.sceneSwaps();
+    auto start = std::chrono::steady_clock::now();
+    engine_.Frame(dt);
+    float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    bool swapped = engine_.sceneSwaps() != swapsBefore;
+    if (!swapped && !skipNextFrame_) frameMs_.emplace_back(ms, framesRun_);
+    skipNextFrame_ = swapped;
+  } else {
+    engine_.Frame(dt);
+  }
   ++framesRun_;
   return true;
+}
+
+void FrameRunner::ReportFrameTimes() const {
+  if (!TimingTrace::enabled() || frameMs_.empty()) return;
+  std::vector<std::pair<float, int64_t>> sorted = frameMs_;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double q) {
+    return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))].first;
+  };
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "timing: frames %zu (play), median %.3f ms, p99 %.3f ms, worst %.3f ms at frame %lld",
+                sorted.size(), at(0.5), at(0.99), sorted.back().first,
+                static_cast<long long>(sorted.back().second));
+  Log::Info(line);
 }
 
 void FrameRunner::RunFree() {
@@ -1007,6 +1032,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
     Log::Error(error);
     code = 1;
   }
+  runner.ReportFrameTimes();
   TimingTrace::ReportPeakRss();
   return code;
 }

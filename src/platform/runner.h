@@ -120,6 +120,10 @@ class FrameRunner {
   Outcome RunScript(const Script& script, std::string& error);
 
   int64_t framesRun() const { return framesRun_; }
+  // With --trace-timing: "timing: frames N (play), median ... ms, p99 ... ms, worst ... ms at frame F"
+  // over the frames of play, the frame that swaps scenes and the new scene's first frame (its
+  // starts) left out, as they are load time. Nothing when no such frame ran or timing is off.
+  void ReportFrameTimes() const;
   // Why the last frame was refused ("the frame limit of 10 frames was reached"); empty before that.
   const std::string& stopReason() const { return stopReason_; }
 
@@ -140,6 +144,9 @@ class FrameRunner {
   std::string stopReason_;
   bool windowClosed_ = false;
   std::chrono::steady_clock::time_point lastFrame_{};
+  // Each play frame's cost in ms (engine frame only, pacing excluded) and its frame number.
+  std::vector<std::pair<float, int64_t>> frameMs_;
+  bool skipNextFrame_ = true;  // the first scene's first frame runs its starts
 };
 
 // Whether the runner may write a dump or a screenshot to `target`: its folder must exist, and it must

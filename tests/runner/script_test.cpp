@@ -10,6 +10,7 @@
 #include "platform/services/application.h"
 #include "platform/services/date_time.h"
 #include "platform/services/random.h"
+#include "platform/timing_trace.h"
 #include "support/sample_components.h"
 #include "support/store_fixture.h"
 
@@ -128,9 +129,12 @@ TEST_F(RunnerScriptTest, MalformedStepsAreRefusedWithTheirIndex) {
       {R"([{"clock_offset_seconds": "1h"}])",
        "script step 0 (clock_offset_seconds): the offset must be a number"},
       {R"([{"store_set": "coins"}])", "script step 0 (store_set): needs a \"value\""},
-      {R"([{"store_set": "coins", "value": true}])", "script step 0 (store_set): the value must be a number or"},
-      {R"([{"store_set": "coins", "value": 3000000000}])", "script step 0 (store_set): the value does not fit"},
-      {R"([{"store_set": "coins", "value": 1e39}])", "script step 0 (store_set): the value is out of a float"},
+      {R"([{"store_set": "coins", "value": true}])",
+       "script step 0 (store_set): the value must be a number or"},
+      {R"([{"store_set": "coins", "value": 3000000000}])",
+       "script step 0 (store_set): the value does not fit"},
+      {R"([{"store_set": "coins", "value": 1e39}])",
+       "script step 0 (store_set): the value is out of a float"},
       {R"([{"frames": 1, "value": 2}])", "script step 0 (frames): unknown member \"value\""},
       {R"([{"until": {"path": "Root", "component": "ScriptCounter", "field": "updates"}}])",
        "script step 0 (until): the condition needs \"equals\""},
@@ -338,6 +342,22 @@ TEST_F(RunnerSceneTest, UntilSceneWaitsForTheGamesOwnLoad) {
   EXPECT_EQ(Run(R"([{"until": {"scene": 1}, "max_frames": 10}])"), FrameRunner::Outcome::Finished) << error_;
   EXPECT_EQ(runner_->framesRun(), 2);
   EXPECT_NE(engine::GameObject::Find("Next"), nullptr);
+}
+
+TEST_F(RunnerSceneTest, FrameTimesLeaveOutTheSwapFrameAndTheNewScenesFirstFrame) {
+  engine::Log::ClearMemory();
+  engine::TimingTrace::Enable(true);
+  // The hop swaps in its third frame. Frames 0 (the first scene's starts), 2 (the swap) and 3 (the
+  // next scene's starts) are load time; 1, 4, 5 and 6 are play.
+  EXPECT_EQ(Run(R"([{"until": {"scene": 1}, "max_frames": 10}, {"frames": 4}])"),
+            FrameRunner::Outcome::Finished)
+      << error_;
+  runner_->ReportFrameTimes();
+  engine::TimingTrace::Enable(false);
+  bool found = false;
+  for (const auto& l : engine::Log::Lines())
+    found = found || l.text.find("timing: frames 4 (play), median ") != std::string::npos;
+  EXPECT_TRUE(found) << (engine::Log::Lines().empty() ? std::string() : engine::Log::Lines().back().text);
 }
 
 TEST_F(RunnerSceneTest, LoadSceneSwapsAtTheEndOfItsFrameOrFailsWithTheReason) {
