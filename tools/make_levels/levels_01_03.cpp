@@ -31,13 +31,15 @@ J Level1() {
 // ledge beside the pipe, counted as already rescued.
 J Level2() {
   J o = J::array();
-  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f}).j);
+  // A warm morning over sandstone.
+  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f, Rgba(0.98f, 0.86f, 0.66f)}).j);
   o.push_back(GameDataObj());
   Append(o, Managers({0, 1, 2}));
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
-  o.push_back(Ground("Floor", -8, -9, 9, -3).j);
-  o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f).j);
+  const J sand = Rgba(1, 0.9f, 0.72f), sandTop = Rgba(0.62f, 0.7f, 0.3f);
+  o.push_back(Ground("Floor", -8, -9, 9, -3, sand, sandTop).j);
+  o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f, sand, sandTop).j);
   AddStructure(o, Triangle(-0.6f, -3));
   o.push_back(Hint(0.65f, -1.35f, "Build a tower up to the pipe").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
@@ -53,14 +55,16 @@ J Level2() {
 // the middle of the gap: a bridge built too high is torn apart.
 J Level3() {
   J o = J::array();
-  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0}).j);
+  // Dusk over grey rock: the first level with hazards looks graver.
+  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0, Rgba(0.56f, 0.52f, 0.74f)}).j);
   o.push_back(GameDataObj());
   Append(o, Managers({0, 1, 2}));
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
-  o.push_back(Ground("LeftCliff", -8, -10, 0, -3).j);
-  o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3).j);
-  o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7).j);
+  const J rock = Rgba(0.78f, 0.78f, 0.88f), moss = Rgba(0.25f, 0.45f, 0.3f);
+  o.push_back(Ground("LeftCliff", -8, -10, 0, -3, rock, moss).j);
+  o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3, rock, moss).j);
+  o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7, rock, moss).j);
 
   o.push_back(Spikes("spikes", 1.8f, -6.8f, 3.6f).j);
   o.push_back(Gear("gear", 1.8f, -0.3f, 0.68f, -1.5f).j);
