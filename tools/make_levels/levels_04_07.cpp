@@ -1,5 +1,5 @@
-// Levels 4 to 7: the first overhang, the first anchor rock, the first water and the first queen
-// whose route has to be kept.
+// Levels 4 to 7: the first overhang, the first anchor rock, the first water, and a queen who waits
+// across the water for a route that holds.
 
 #include "kit.h"
 #include "levels.h"
@@ -76,8 +76,8 @@ J Level6() {
   o.push_back(Ground("RightBank", 4.2f, -10, 11, -3, stone).j);
   o.push_back(Ground("PoolFloor", 0, -10, 4.2f, -5.5f, stone, Rgba(0.7f, 0.65f, 0.45f)).j);
   o.push_back(WaterPool("pool", 0, -5.5f, 4.2f, kBrim).j);
-  AddStructure(o, Triangle(-1.4f, -3));
-  o.push_back(Hint(0.4f, -1.7f, "Build high: the water takes low goo").j);
+  AddStructure(o, Triangle(-1.5f, -3));
+  o.push_back(Hint(0.3f, -1.7f, "Build high: the water takes low goo").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
   o.push_back(EndPoint(5.0f, -1.0f, 9).j);
   AddSleepers(o, {{4.7f, -2.75f}, {5.3f, -2.75f}, {5.9f, -2.75f}});
@@ -86,9 +86,10 @@ J Level6() {
   return Scene(o);
 }
 
-// Level 7: the queen waits with a little walkway of her own across a pool. The structure that reaches
-// the pipe has to take her in: she only goes to the pipe over goo joined all the way, so the bridge to
-// her has to stay dry.
+// Level 7: the queen waits on a little walkway of her own across a pool filled to the brim. The level
+// ends only when she is in the pipe, and she walks only over joined goo: the bridge to her has to stay
+// dry, since a ball the water takes from under her drops her in. Joining the pipe first sends the goo
+// into it before the bridge is built, so the order matters too.
 J Level7() {
   J o = J::array();
   CameraView view{-0.6f, -1.0f, 7.6f, -1.4f, 0.2f, -1.8f, 0.2f};
@@ -112,7 +113,7 @@ J Level7() {
   for (auto [a, b] : walkway.links) s.links.push_back({a + 3, b + 3});
   for (int p : walkway.pinned) s.pinned.push_back(p + 3);
   AddStructure(o, s);
-  o.push_back(Hint(2.2f, -0.9f, "Take the queen along to the pipe").j);
+  o.push_back(Hint(0.4f, -1.7f, "Take the queen along to the pipe").j);
   o.push_back(Queen(-4.3f, -2.7f, 5).j);
   o.push_back(EndPoint(1.6f, 1.6f, 10).j);
   AddSleepers(o, {{2.9f, -2.75f}, {3.4f, -2.75f}, {3.9f, -2.75f}});
