@@ -86,10 +86,11 @@ J Level6() {
   return Scene(o);
 }
 
-// Level 7: the queen waits on a little walkway of her own across a pool filled to the brim. The level
-// ends only when she is in the pipe, and she walks only over joined goo: the bridge to her has to stay
-// dry, since a ball the water takes from under her drops her in. Joining the pipe first sends the goo
-// into it before the bridge is built, so the order matters too.
+// Level 7: the queen waits on a little walkway of her own across a pool filled to the brim, and the
+// pipe hangs over the middle of the pool. The level ends only when she is in the pipe, and she walks
+// only over joined goo: the bridge to her has to stay dry, since a ball the water takes from under
+// her drops her in. Joining the pipe before the bridge reaches her sends the goo into it first, so
+// the bridge comes first and the tower stands on it.
 J Level7() {
   J o = J::array();
   CameraView view{-0.6f, -1.0f, 7.6f, -1.4f, 0.2f, -1.8f, 0.2f};
@@ -115,7 +116,7 @@ J Level7() {
   AddStructure(o, s);
   o.push_back(Hint(0.4f, -1.7f, "Take the queen along to the pipe").j);
   o.push_back(Queen(-4.3f, -2.7f, 5).j);
-  o.push_back(EndPoint(1.6f, 1.6f, 10).j);
+  o.push_back(EndPoint(-0.8f, 1.6f, 10).j);
   AddSleepers(o, {{2.9f, -2.75f}, {3.4f, -2.75f}, {3.9f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -6.6f, -3, -6.1f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -14, -14, 14, -12.5f).j);
