@@ -8,6 +8,8 @@ namespace levels {
 
 // Water filled to the brim of its banks: a ball resting at the height of the bank dips into it.
 constexpr float kBrim = -2.95f;
+// The pools have no floor in sight: a ball the water takes sinks out of the level and is lost.
+constexpr float kDeep = -11.0f;
 
 // Level 4: the pipe hangs out over a drop beside the end of a rock shelf, which keeps a tower from
 // climbing above it: the structure has to lean out over the edge of the plateau.
@@ -59,9 +61,9 @@ J Level5() {
   return Scene(o);
 }
 
-// Level 6: a pool filled to the brim between two low banks. A bridge that goes on from the foot of
-// the starting triangle dips its lower balls into the water, which takes them; a bridge built a
-// little higher stays dry.
+// Level 6: a deep pool filled to the brim between two low banks. A bridge that goes on from the foot
+// of the starting triangle dips its lower balls into the water, which takes them down for good; a
+// bridge built a little higher stays dry.
 J Level6() {
   J o = J::array();
   CameraView view{2.0f, -1.2f, 7.2f, 1.5f, 2.5f, -2.0f, 0};
@@ -72,10 +74,9 @@ J Level6() {
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
   J stone = Rgba(0.85f, 0.95f, 0.9f);
-  o.push_back(Ground("LeftBank", -8, -10, 0, -3, stone).j);
-  o.push_back(Ground("RightBank", 4.2f, -10, 11, -3, stone).j);
-  o.push_back(Ground("PoolFloor", 0, -10, 4.2f, -5.5f, stone, Rgba(0.7f, 0.65f, 0.45f)).j);
-  o.push_back(WaterPool("pool", 0, -5.5f, 4.2f, kBrim).j);
+  o.push_back(Ground("LeftBank", -8, -11, 0, -3, stone).j);
+  o.push_back(Ground("RightBank", 4.2f, -11, 11, -3, stone).j);
+  o.push_back(WaterPool("pool", 0, kDeep, 4.2f, kBrim).j);
   AddStructure(o, Triangle(-1.5f, -3));
   o.push_back(Hint(0.3f, -1.7f, "Build high: the water takes low goo").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
@@ -101,10 +102,9 @@ J Level7() {
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
   J stone = Rgba(0.9f, 0.85f, 0.95f);
-  o.push_back(Ground("QueenLedge", -9, -10, -2.2f, -3, stone).j);
-  o.push_back(Ground("Bank", 0.6f, -10, 6, -3, stone).j);
-  o.push_back(Ground("PoolFloor", -2.2f, -10, 0.6f, -5.5f, stone, Rgba(0.7f, 0.65f, 0.45f)).j);
-  o.push_back(WaterPool("pool", -2.2f, -5.5f, 0.6f, kBrim).j);
+  o.push_back(Ground("QueenLedge", -9, -11, -2.2f, -3, stone).j);
+  o.push_back(Ground("Bank", 0.6f, -11, 6, -3, stone).j);
+  o.push_back(WaterPool("pool", -2.2f, kDeep, 0.6f, kBrim).j);
 
   // The triangle on the bank (balls 0 to 2, where the goo comes out) and the queen's walkway on the
   // far side of the pool (balls 3 to 5), joined to nothing yet.
