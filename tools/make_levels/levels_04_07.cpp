@@ -50,7 +50,7 @@ J Level5() {
   o.push_back(Ground("LeftCliff", -8, -11, 0, -3, slate, moss).j);
   o.push_back(Ground("FarLedge", 5.6f, -11, 12, -2.0f, slate, moss).j);
   o.push_back(Ground("Rock", 3.0f, -3.5f, 4.2f, -2.7f, Rgba(0.72f, 0.6f, 0.5f), Rgba(0.5f, 0.4f, 0.3f)).j);
-  o.push_back(AnchorGroup("rockPegs", {{3.15f, -2.55f}, {4.05f, -2.55f}}).j);
+  o.push_back(AnchorGroup("rockPegs", {{3.15f, -2.55f}, {4.05f, -2.55f}, {4.32f, -3.15f}}).j);
   AddStructure(o, Triangle(-1.4f, -3));
   o.push_back(Hint(0.4f, -1.7f, "Reach the rock: its pegs hold the bridge").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
