@@ -116,7 +116,9 @@ J Level7() {
   AddStructure(o, s);
   o.push_back(Hint(0.4f, -1.7f, "Take the queen along to the pipe").j);
   o.push_back(Queen(-4.3f, -2.7f, 5).j);
-  o.push_back(EndPoint(-0.8f, 1.6f, 10).j);
+  // Over the queen's walkway, so the way up to it starts from her side of the pool: a tower put up
+  // from the bank alone would leave her behind with nobody left to fetch her.
+  o.push_back(EndPoint(-3.2f, 1.6f, 10).j);
   AddSleepers(o, {{2.9f, -2.75f}, {3.4f, -2.75f}, {3.9f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -6.6f, -3, -6.1f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -14, -14, 14, -12.5f).j);
