@@ -103,7 +103,8 @@ class ContentValidator {
 
     std::vector<CheckedFile> files;
     files.reserve(targets.size());
-    std::vector<std::pair<std::string, std::string>> early;  // problems found before the rules run
+    // Problems found before the rules run.
+    std::vector<std::pair<std::string, std::string>> early = scanProblems_;
     auto add = [&early](const std::string& file, const std::string& line) { early.emplace_back(file, line); };
     if (buildList) CheckBuildList(p, add);
     for (Target& t : targets) files.push_back(Load(engine, t, add));
@@ -117,6 +118,7 @@ class ContentValidator {
     // One block of lines a file, in the order the files were checked.
     std::vector<std::string> order;
     if (buildList) order.push_back(kProjectFile);
+    for (const auto& folder : scanProblems_) order.push_back(folder.first);
     for (const CheckedFile& f : files) order.push_back(f.display);
     auto rank = [&order](const std::string& file) {
       return static_cast<size_t>(std::find(order.begin(), order.end(), file) - order.begin());
@@ -181,15 +183,19 @@ class ContentValidator {
     return t;
   }
 
-  void ScanFolder(const char* folder, std::vector<Target>& targets) const {
+  // Every .json file under a folder of the content; a folder that cannot be read through is a
+  // problem, so that no file is passed over unchecked.
+  void ScanFolder(const char* folder, std::vector<Target>& targets) {
     std::error_code ec;
+    const fs::path dir = contentDir_ / folder;
+    if (!fs::exists(dir, ec)) return;
     std::vector<fs::path> found;
-    fs::path dir = contentDir_ / folder;
-    if (!fs::is_directory(dir, ec)) return;
-    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->path().extension() == ".json" && !it->is_directory(ec)) found.push_back(it->path());
+    fs::recursive_directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code kind;
+      if (it->path().extension() == ".json" && !it->is_directory(kind)) found.push_back(it->path());
     }
+    if (ec) scanProblems_.emplace_back(std::string(folder) + "/", "cannot be read through: " + ec.message());
     std::sort(found.begin(), found.end());
     for (const fs::path& f : found) targets.push_back(ContentTarget(f.lexically_relative(contentDir_)));
   }
@@ -404,6 +410,7 @@ class ContentValidator {
   const ContentRules& rules_;
   std::vector<std::string> listed_;  // the build list, each entry lexically normal
   std::map<std::string, bool> exists_;
+  std::vector<std::pair<std::string, std::string>> scanProblems_;  // folder, problem
 };
 
 ValidationResult ValidateContent(const fs::path& contentDir, const std::vector<fs::path>& files,
