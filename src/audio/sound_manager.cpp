@@ -9,11 +9,11 @@ engine::Ref<SoundManager> SoundManager::SM;
 
 void SoundManager::Declare(engine::Declaration<SoundManager>& d) {
   d.Field("cam", &SoundManager::cam)
-      .Field("click", &SoundManager::click)
-      .Field("attachSound", &SoundManager::attachSound)
-      .Field("destoryStructure", &SoundManager::destoryStructure)
-      .Field("releaseSound", &SoundManager::releaseSound)
-      .Field("levelCompleteSound", &SoundManager::levelCompleteSound)
+      .Field("click", &SoundManager::click, engine::NameKind::Sound)
+      .Field("attachSound", &SoundManager::attachSound, engine::NameKind::Sound)
+      .Field("destoryStructure", &SoundManager::destoryStructure, engine::NameKind::Sound)
+      .Field("releaseSound", &SoundManager::releaseSound, engine::NameKind::Sound)
+      .Field("levelCompleteSound", &SoundManager::levelCompleteSound, engine::NameKind::Sound)
       .Field("audioSource", &SoundManager::audioSource)
       .Method("ButtonClickSound", &SoundManager::ButtonClickSound)
       .Method("AttachSound", &SoundManager::AttachSound)

@@ -327,6 +327,14 @@ Json FieldCodec<Event>::Dump(const Event& v) {
   return out;
 }
 
+void FieldCodec<Event>::VisitNames(const Event& v, const NameVisitor& visit, const std::string& at) {
+  for (size_t i = 0; i < v.bindings.size(); ++i) {
+    const MethodBinding& b = v.bindings[i];
+    if (b.method && b.method->argNames && b.arg.kind == ArgKind::String)
+      visit(*b.method->argNames, b.arg.text, at + "[" + std::to_string(i) + "]: \"arg\": ");
+  }
+}
+
 void FieldCodec<Event>::Copy(Event& d, const Event& s, const CloneMap& map) {
   d.bindings = s.bindings;
   for (auto& b : d.bindings)

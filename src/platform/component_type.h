@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,14 @@ struct LoadContext {
 
 // Original → copy, for the objects and components of one cloned tree.
 using CloneMap = std::unordered_map<const Object*, Object*>;
+
+// What a setting's text names outside its own file: a picture of art/, a sound of sounds/, a layer or
+// a tag of the project table. Loading takes any text; the content validator checks that it exists.
+enum class NameKind : uint8_t { Sprite, Sound, Layer, Tag };
+
+// Called with each such name a setting's value holds; `at` is the place inside the value ("[2]: ",
+// empty for the value itself), in the form of the loader's messages.
+using NameVisitor = std::function<void(NameKind kind, const std::string& name, const std::string& at)>;
 
 // How a dump names an object: its path, or "template:<name>" for a part of a template.
 std::string DumpName(const Object* target);
@@ -93,6 +102,8 @@ struct MethodInfo {
   // declares a bound, so a file cannot make it loop for ever.
   int minWhole = std::numeric_limits<int>::min();
   int maxWhole = std::numeric_limits<int>::max();
+  // What a bound text argument names (a sound for PlayOneShot), for the content validator.
+  std::optional<NameKind> argNames = std::nullopt;
 };
 
 // A method of a component bound by name in a file (button clicks, animation events).
@@ -239,6 +250,7 @@ struct FieldCodec<Event> {
   static void Load(Event& v, const Json& j, LoadContext& ctx);
   static Json Dump(const Event& v);
   static void Copy(Event& d, const Event& s, const CloneMap& map);
+  static void VisitNames(const Event& v, const NameVisitor& visit, const std::string& at);
 };
 
 template <class E>
@@ -313,8 +325,19 @@ struct FieldCodec<Ref<T>> {
   }
 };
 
+// Whether a setting type's values can name things outside the file (sprites, bound sounds).
+template <class F>
+concept HasNames = requires(const F& v, const NameVisitor& visit, const std::string& at) {
+  FieldCodec<F>::VisitNames(v, visit, at);
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
+  static void VisitNames(const std::vector<T>& v, const NameVisitor& visit,
+                         const std::string& at) requires HasNames<T> {
+    for (size_t i = 0; i < v.size(); ++i)
+      FieldCodec<T>::VisitNames(v[i], visit, at + "[" + std::to_string(i) + "]: ");
+  }
   static void Load(std::vector<T>& v, const Json& j, LoadContext& ctx) {
     if (!j.is_array()) ThrowExpected("a list", j);
     v.clear();
@@ -345,6 +368,8 @@ struct FieldInfo {
   std::function<void(void* self, const Json&, LoadContext&)> load;
   std::function<Json(const void* self)> dump;
   std::function<void(void* dst, const void* src, const CloneMap&)> copy;
+  // Visits the names the value holds of things outside the file; empty for settings that hold none.
+  std::function<void(const void* self, const NameVisitor&)> names;
 };
 
 template <class T>
@@ -381,7 +406,30 @@ class Declaration {
     info.copy = [m](void* d, const void* s, const CloneMap& map) {
       FieldCodec<F>::Copy(static_cast<T*>(d)->*m, static_cast<const T*>(s)->*m, map);
     };
+    if constexpr (HasNames<F>)
+      info.names = [m](const void* self, const NameVisitor& visit) {
+        FieldCodec<F>::VisitNames(static_cast<const T*>(self)->*m, visit, {});
+      };
     fields_.push_back(std::move(info));
+    return *this;
+  }
+
+  // A text setting (or list of texts) that names a sound, a layer or a tag; empty texts name nothing
+  // for sounds, and a layer or tag must always exist.
+  template <class F, class C>
+  Declaration& Field(std::string name, F C::*member, NameKind kind) {
+    static_assert(std::is_same_v<F, std::string> || std::is_same_v<F, std::vector<std::string>>,
+                  "only texts name things");
+    Field(std::move(name), member);
+    F T::*m = member;
+    fields_.back().names = [m, kind](const void* self, const NameVisitor& visit) {
+      const F& value = static_cast<const T*>(self)->*m;
+      if constexpr (std::is_same_v<F, std::string>) {
+        visit(kind, value, {});
+      } else {
+        for (size_t i = 0; i < value.size(); ++i) visit(kind, value[i], "[" + std::to_string(i) + "]: ");
+      }
+    };
     return *this;
   }
 
@@ -437,6 +485,13 @@ class Declaration {
     return AddMethod<C>(std::move(name), ArgKind::String,
                         [method](C* c, const Argument& a) { (c->*method)(a.text); });
   }
+  // A text method whose bound argument names a sound, a layer or a tag.
+  template <class C>
+  Declaration& Method(std::string name, void (C::*method)(const std::string&), NameKind argNames) {
+    Method(std::move(name), method);
+    methods_->back().argNames = argNames;
+    return *this;
+  }
 
  private:
   template <class C, class Fn>
@@ -468,6 +523,13 @@ const RecordType& RecordTypeOf() {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<Declared<T> && !std::is_base_of_v<Component, T>>> {
   static void Load(T& v, const Json& j, LoadContext& ctx);
+  static void VisitNames(const T& v, const NameVisitor& visit, const std::string& at) {
+    for (const auto& f : RecordTypeOf<T>().fields)
+      if (f.names)
+        f.names(&v, [&](NameKind kind, const std::string& name, const std::string& inner) {
+          visit(kind, name, at + f.name + ": " + inner);
+        });
+  }
   static Json Dump(const T& v) {
     Json out = Json::object();
     for (const auto& f : RecordTypeOf<T>().fields) out[f.name] = f.dump(&v);

@@ -741,6 +741,9 @@ std::string UsageText() {
          "  --platform P          android, ios or other (default)\n"
          "  --trace-timing        log \"timing: ...\" lines: engine ready, each scene swap and first frame,\n"
          "                        peak RSS at the end (milliseconds since the process started)\n"
+         "  --validate [FILE...]  check the scenes and templates of the content folder (or only the\n"
+         "                        given files; project.json stands for the build list) without running\n"
+         "                        anything: one line a problem, exit code 1 when there are any\n"
          "  --help                this text\n"
          "script steps (failures name a step by its index, counted from 0):\n"
          "  {\"frames\": N}  {\"pointer_down\": [x, y]}  {\"pointer_move\": [x, y]}  {\"pointer_up\": true}\n"
@@ -754,8 +757,13 @@ std::string UsageText() {
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  // A flag that starts or shapes a run, which a check of the files would silently ignore.
+  std::string runFlag;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag != "--validate" && flag != "--content" && flag != "--help" && runFlag.empty() &&
+        flag.rfind("--", 0) == 0)
+      runFlag = flag;
     std::string value;
     // A following flag is not taken as the value: "--content --headless" is a forgotten folder.
     auto take = [&]() {
@@ -770,7 +778,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       error = flag + " must be " + wanted + ", got \"" + value + "\"";
       return false;
     };
-    if (flag == "--headless") {
+    if (flag == "--validate") {
+      out.validate = true;
+      // The files follow it, up to the next flag.
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        if (args[i + 1].empty()) {
+          error = "--validate was given an empty file name";
+          return false;
+        }
+        out.validateFiles.emplace_back(args[++i]);
+      }
+    } else if (flag == "--headless") {
       out.headless = true;
     } else if (flag == "--dev") {
       out.dev = true;
@@ -830,6 +848,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       error = "unknown option \"" + flag + "\"";
       return false;
     }
+  }
+  if (out.validate && !runFlag.empty()) {
+    error = "--validate runs nothing and takes only --content, not " + runFlag;
+    return false;
   }
   return true;
 }
@@ -1039,7 +1061,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
 
 }  // namespace
 
-int RunGame(int argc, char** argv) {
+int RunGame(int argc, char** argv, const ContentRules& rules) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine cl;
   std::string error;
@@ -1062,6 +1084,7 @@ int RunGame(int argc, char** argv) {
   RegisterDemoComponents();
   RegisterPhysicsComponents();
   RegisterUiComponents();
+  if (cl.validate) return RunValidate(cl.contentDir.value_or(DefaultContentDir()), cl.validateFiles, rules);
   std::optional<Script> script;
   if (cl.script) {
     script = LoadScriptFile(*cl.script, error);

@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/math.h"
 #include "platform/services/application.h"
+#include "platform/validator.h"
 
 namespace engine {
 
@@ -173,6 +174,9 @@ struct CommandLine {
   bool dev = false;
   bool traceTiming = false;
   RuntimePlatform platform = RuntimePlatform::Other;
+  // --validate: check content files instead of running (all of the content folder when none named).
+  bool validate = false;
+  std::vector<std::filesystem::path> validateFiles;
 };
 
 // False with `error` set for an unknown flag, a missing value or a value out of range.
@@ -185,6 +189,7 @@ std::filesystem::path DefaultContentDir();
 
 // The whole program: parse, start the services and the engine, run, dump. Returns the exit code
 // (0 success, 1 a failed start or script, 2 a bad command line). Register component types first.
-int RunGame(int argc, char** argv);
+// `rules` are the game's own checks for --validate (exit code 0 clean, 1 problems, 2 bad usage).
+int RunGame(int argc, char** argv, const ContentRules& rules = {});
 
 }  // namespace engine

@@ -237,7 +237,11 @@ bool SceneLoader::ReadJson(const std::filesystem::path& path, const std::string&
 
 bool SceneLoader::LoadScene(const std::filesystem::path& file,
                             std::vector<std::unique_ptr<GameObject>>& roots, std::string& error) {
-  std::string display = DisplayName(file);
+  return LoadScene(file, DisplayName(file), roots, error);
+}
+
+bool SceneLoader::LoadScene(const std::filesystem::path& file, const std::string& display,
+                            std::vector<std::unique_ptr<GameObject>>& roots, std::string& error) {
   Json j;
   if (!ReadJson(Resolve(engine_, file), display, j, error)) return false;
   SceneBuilder b(engine_, display, false);
@@ -267,13 +271,20 @@ bool SceneLoader::LoadTemplate(std::string_view name, std::unique_ptr<GameObject
     error = "template name " + Quote(n) + " is not a name inside the templates folder";
     return false;
   }
+  std::string display = "templates/" + n + ".json";
+  return LoadTemplateFile(engine_.project().contentDir() / display, display, n, root, error);
+}
+
+bool SceneLoader::LoadTemplateFile(const std::filesystem::path& file, const std::string& display,
+                                   std::string_view name, std::unique_ptr<GameObject>& root,
+                                   std::string& error) {
+  std::string n(name);
   if (TemplatesInProgress().count(n)) {
     error = "template " + Quote(n) + " contains itself";
     return false;
   }
-  std::string display = "templates/" + n + ".json";
   Json j;
-  if (!ReadJson(engine_.project().contentDir() / display, display, j, error)) return false;
+  if (!ReadJson(file, display, j, error)) return false;
   TemplatesInProgress().insert(n);
   struct Done {
     std::string n;

@@ -24,8 +24,14 @@ class SceneLoader {
   // `file` is relative to the content folder (or absolute).
   bool LoadScene(const std::filesystem::path& file, std::vector<std::unique_ptr<GameObject>>& roots,
                  std::string& error);
+  // The same, with messages naming the file `displayName` (a path as a user gave it).
+  bool LoadScene(const std::filesystem::path& file, const std::string& displayName,
+                 std::vector<std::unique_ptr<GameObject>>& roots, std::string& error);
   // A template by name: "ball" is templates/ball.json. The root comes back as a prototype.
   bool LoadTemplate(std::string_view name, std::unique_ptr<GameObject>& root, std::string& error);
+  // A template file read from `file` as the template `name` (checking a file before it is in place).
+  bool LoadTemplateFile(const std::filesystem::path& file, const std::string& displayName,
+                        std::string_view name, std::unique_ptr<GameObject>& root, std::string& error);
 
   // Reads a JSON file of the content folder within `limits`; on failure sets `error` naming the file.
   static bool ReadJson(const std::filesystem::path& path, const std::string& displayName, Json& out,

@@ -27,14 +27,14 @@ float PanFor(Vector3 position) {
 }  // namespace
 
 void AudioSource::Declare(Declaration<AudioSource>& d) {
-  d.Field("clip", &AudioSource::clip)
+  d.Field("clip", &AudioSource::clip, NameKind::Sound)
       .Field("volume", &AudioSource::volume)
       .Field("pitch", &AudioSource::pitch)
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
       .Method("Play", &AudioSource::Play)
       .Method("Stop", &AudioSource::Stop)
-      .Method("PlayOneShot", &AudioSource::PlayOneShotBound);
+      .Method("PlayOneShot", &AudioSource::PlayOneShotBound, NameKind::Sound);
 }
 
 AudioSource::~AudioSource() {

@@ -33,6 +33,8 @@ class Sprite {
   bool IsNull() const { return name_.empty(); }
   explicit operator bool() const { return !IsNull(); }
   float pixelsPerUnit() const { return pixelsPerUnit_; }
+  // Whether the picture was made at run time (Create) rather than named from the content folder.
+  bool fromTexture() const { return fromTexture_; }
 
   // The picture's size in pixels (the placeholder's for a missing file; zero for no sprite).
   Vector2 pixelSize() const;
@@ -66,6 +68,10 @@ struct FieldCodec<Sprite> {
   static void Load(Sprite& v, const Json& j, LoadContext&);
   static Json Dump(const Sprite& v) { return v.IsNull() ? Json(nullptr) : Json(v.name()); }
   static void Copy(Sprite& d, const Sprite& s, const CloneMap&) { d = s; }
+  static void VisitNames(const Sprite& v, const NameVisitor& visit, const std::string& at) {
+    // A picture made at run time has no file to look for.
+    if (!v.IsNull() && !v.fromTexture()) visit(NameKind::Sprite, v.name(), at);
+  }
 };
 
 }  // namespace engine

@@ -75,6 +75,9 @@ struct FieldCodec<AnimationClip> {
   static void Load(AnimationClip& v, const Json& j, LoadContext& ctx);
   static Json Dump(const AnimationClip& v);
   static void Copy(AnimationClip& d, const AnimationClip& s, const CloneMap& map);
+  static void VisitNames(const AnimationClip& v, const NameVisitor& visit, const std::string& at) {
+    FieldCodec<std::vector<AnimationEvent>>::VisitNames(v.events, visit, at + "events: ");
+  }
 };
 
 // Plays clips on its own object, driven by game time (or real time with unscaledTime) in
