@@ -56,9 +56,39 @@ J Level8() {
   return Scene(o);
 }
 
-// Level 9: not designed yet; plays as level 1 meanwhile.
+// Level 9: a saw swings to and fro across the gap at the height of the cliffs, and a still gear
+// hangs over the middle: the bridge climbs first and crosses in the room between the two.
 J Level9() {
-  return Level1();
+  J o = J::array();
+  CameraView view{2.2f, -0.6f, 6.8f, 1.2f, 3.2f, -1.4f, 0.6f};
+  view.background = Rgba(0.7f, 0.86f, 0.8f);  // a misty morning
+  o.push_back(MainCamera(view).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  J moss = Rgba(0.8f, 0.88f, 0.8f), grass = Rgba(0.3f, 0.55f, 0.35f);
+  o.push_back(Ground("LeftCliff", -8, -10, 0.2f, -3, moss, grass).j);
+  o.push_back(Ground("RightCliff", 4.8f, -10, 11, -3, moss, grass).j);
+  o.push_back(Ground("PitFloor", 0.2f, -10, 4.8f, -7, moss, grass).j);
+  o.push_back(Spikes("spikes", 2.5f, -6.8f, 4.6f).j);
+
+  // The saw: it meets any ball of the gap lower than the cliff edge's first step up.
+  Obj saw = Gear("saw", 2.6f, -2.2f, 0.6f, 3, Rgba(1, 0.8f, 0.75f));
+  saw.j["name"] = "SwingingGear";
+  saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.0}, {"speed", 0.9}});
+  o.push_back(saw.j);
+  o.push_back(Gear("gear", 2.5f, 1.6f, 0.7f, -1.2f).j);
+  o.push_back(GearArm(2.5f, 1.6f, 9).j);
+
+  AddStructure(o, Triangle(-1.1f, -3));
+  o.push_back(Hint(0.7f, -1.7f, "Climb first, then cross between the gears").j);
+  o.push_back(Queen(-1.8f, -2.7f, 0).j);
+  o.push_back(EndPoint(5.2f, -0.5f, 9).j);
+  AddSleepers(o, {{5.2f, -2.75f}, {5.8f, -2.75f}, {6.4f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
+  return Scene(o);
 }
 
 // Level 10: not designed yet; plays as level 1 meanwhile.
