@@ -1,6 +1,10 @@
 // Levels 8 to 11: props that move (a swinging pipe, swinging gears), a branch the goo will not
 // take home, and a turning bar over spikes.
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "kit.h"
 #include "levels.h"
 
@@ -23,6 +27,29 @@ Obj& Swing(Obj& o, const std::string& axis, float delta, float speed, bool rever
   if (reverse) s["currentTime"] = 3.14159265f / speed;
   o.Comp("loopMovement", s);
   return o;
+}
+
+// A bar `length` long turning about its middle at (x, y), `spin` degrees a frame (negative turns
+// clockwise), spiked along both faces. It tears out the structure balls it meets, which then fall.
+Obj TurningBar(const std::string& id, float x, float y, float length, float spin) {
+  Obj bar("TurningBar", id);
+  bar.Layer("Hazard").Pos(x, y);
+  bar.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  bar.Comp("BoxCollider2D", {{"size", Vec(length, 0.6f)}, {"isTrigger", true}});
+  bar.Comp("BreakGoo", {{"hurdleType", "Gear"}});
+  bar.Comp("Rotate", {{"rotateDirection", Vec(0, 0, spin < 0 ? -1.0f : 1.0f)}, {"speed", std::fabs(spin)}});
+  const int strips = std::max(1, static_cast<int>(std::lround(length / 1.2f)));
+  const float strip = length / strips;
+  for (int i = 0; i < strips; ++i)
+    for (float side : {1.0f, -1.0f}) {
+      Obj s = SpriteObj("BarSpikes", "spikes", -length / 2 + strip * (i + 0.5f), side * 0.22f, strip / 2.56f,
+                        0.3f / 0.64f, kHazard);
+      if (side < 0) s.Rot(180);
+      bar.Child(s);
+    }
+  bar.Child(SpriteObj("Beam", "white", 0, 0, length / 0.04f, 0.24f / 0.04f, kHazard + 1, Rgba(0.35f, 0.33f, 0.38f)));
+  bar.Child(SpriteObj("Hub", "anchor_peg", 0, 0, 1.4f, 1.4f, kHazard + 2));
+  return bar;
 }
 
 }  // namespace
@@ -141,9 +168,34 @@ J Level10() {
   return Scene(o);
 }
 
-// Level 11: not designed yet; plays as level 1 meanwhile.
+// Level 11: a spiked bar turns over the middle of a gap with spikes at the bottom. Its sweep
+// comes down to a little above the cliffs, so the bridge keeps low and flat under it, then climbs
+// to the pipe beyond its reach.
 J Level11() {
-  return Level1();
+  J o = J::array();
+  CameraView view{2.6f, -0.5f, 7.6f, 1.6f, 3.6f, -1.0f, 0.4f};
+  view.background = Rgba(0.55f, 0.66f, 0.82f);  // a grey-blue storm sky
+  o.push_back(MainCamera(view).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers({0, 1, 2}));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  J slate = Rgba(0.7f, 0.72f, 0.8f), lichen = Rgba(0.45f, 0.55f, 0.4f);
+  o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, slate, lichen).j);
+  o.push_back(Ground("RightCliff", 5.2f, -10, 12, -3, slate, lichen).j);
+  o.push_back(Ground("PitFloor", 0.4f, -10, 5.2f, -6, slate, lichen).j);
+  o.push_back(Spikes("spikes", 2.8f, -5.8f, 4.8f).j);
+  o.push_back(TurningBar("mill", 2.6f, 1.15f, 4.6f, -0.4f).j);
+  o.push_back(GearArm(2.6f, 1.15f, 10).j);
+
+  AddStructure(o, Triangle(-1.2f, -3));
+  o.push_back(Hint(0.6f, -1.71f, "Keep low: the turning bar sweeps above").j);
+  o.push_back(Queen(-1.9f, -2.7f, 0).j);
+  o.push_back(EndPoint(6.0f, 0.3f, 10).j);
+  AddSleepers(o, {{6.6f, -2.75f}, {7.2f, -2.75f}, {7.8f, -2.75f}});
+  o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
+  return Scene(o);
 }
 
 }  // namespace levels
