@@ -111,7 +111,7 @@ J Level9() {
   AddStructure(o, Triangle(-1.1f, -3));
   o.push_back(Hint(0.7f, -1.7f, "Climb first, then cross between the gears").j);
   o.push_back(Queen(-1.8f, -2.7f, 0).j);
-  o.push_back(EndPoint(5.2f, -0.5f, 9).j);
+  o.push_back(EndPoint(5.0f, -0.5f, 9).j);
   AddSleepers(o, {{5.2f, -2.75f}, {5.8f, -2.75f}, {6.4f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
@@ -191,7 +191,7 @@ J Level11() {
   AddStructure(o, Triangle(-1.2f, -3));
   o.push_back(Hint(0.6f, -1.71f, "Keep low: the turning bar sweeps above").j);
   o.push_back(Queen(-1.9f, -2.7f, 0).j);
-  o.push_back(EndPoint(6.0f, 0.3f, 10).j);
+  o.push_back(EndPoint(5.8f, 0.3f, 10).j);
   AddSleepers(o, {{6.6f, -2.75f}, {7.2f, -2.75f}, {7.8f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
