@@ -47,7 +47,8 @@ Obj TurningBar(const std::string& id, float x, float y, float length, float spin
       if (side < 0) s.Rot(180);
       bar.Child(s);
     }
-  bar.Child(SpriteObj("Beam", "white", 0, 0, length / 0.04f, 0.24f / 0.04f, kHazard + 1, Rgba(0.35f, 0.33f, 0.38f)));
+  bar.Child(SpriteObj("Beam", "white", 0, 0, length / 0.04f, 0.24f / 0.04f, kHazard + 1,
+                      Rgba(0.35f, 0.33f, 0.38f)));
   bar.Child(SpriteObj("Hub", "anchor_peg", 0, 0, 1.4f, 1.4f, kHazard + 2));
   return bar;
 }
@@ -131,18 +132,21 @@ J Level10() {
   o.push_back(LevelCanvas().j);
   J stone = Rgba(0.85f, 0.82f, 0.95f), heather = Rgba(0.55f, 0.42f, 0.65f);
   o.push_back(Ground("Floor", -8, -9, 9, -3, stone, heather).j);
-  o.push_back(Ground("Ledge", 4.4f, 3.0f, 7.5f, 3.5f, stone, heather).j);
+  o.push_back(Ground("Ledge", 4.2f, 3.0f, 7.5f, 3.5f, stone, heather).j);
 
   // Balls 0-6: the dark base with a stub; 7-12: the grey arm, climbing to the right.
   Structure s;
   const float y0 = -3 + kBallRadius, row = 1.04f;
-  s.balls = {{-1.2f, y0},          {0, y0},           {-0.6f, y0 + row},    {1.2f, y0},
-             {0.6f, y0 + row},     {0, y0 + 2 * row}, {-1.2f, y0 + 2 * row},
-             {1.8f, y0 + row},     {1.2f, y0 + 2 * row}, {2.4f, y0 + 2 * row}, {1.8f, y0 + 3 * row},
-             {3.0f, y0 + 3 * row}, {2.4f, y0 + 4 * row}};
-  s.links = {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}, {5, 2}, {5, 4}, {6, 2}, {6, 5},
-             {7, 3}, {7, 4}, {8, 4}, {8, 7}, {9, 7}, {9, 8}, {10, 8}, {10, 9}, {11, 9}, {11, 10},
-             {12, 10}, {12, 11}};
+  s.balls = {{-1.2f, y0},           {0, y0},
+             {-0.6f, y0 + row},     {1.2f, y0},
+             {0.6f, y0 + row},      {0, y0 + 2 * row},
+             {-1.2f, y0 + 2 * row}, {1.8f, y0 + row},
+             {1.2f, y0 + 2 * row},  {2.4f, y0 + 2 * row},
+             {1.8f, y0 + 3 * row},  {3.0f, y0 + 3 * row},
+             {2.4f, y0 + 4 * row}};
+  s.links = {{1, 0}, {2, 0},  {2, 1},  {3, 1},  {4, 1},   {4, 2},   {4, 3},  {5, 2},
+             {5, 4}, {6, 2},  {6, 5},  {7, 3},  {7, 4},   {8, 4},   {8, 7},  {9, 7},
+             {9, 8}, {10, 8}, {10, 9}, {11, 9}, {11, 10}, {12, 10}, {12, 11}};
   s.pinned = {0, 1, 3};
   const size_t before = o.size();
   AddStructure(o, s);
@@ -159,10 +163,10 @@ J Level10() {
     ball["children"].push_back(SpriteObj("ClosedEyes", "goo_eyes_closed", 0, 0, 1, 1, kEyes).j);
   }
 
-  o.push_back(Hint(-0.6f, 0.37f, "Sleeping goo show no way home: build from the awake ones").j);
+  o.push_back(Hint(-0.6f, 0.37f, "Sleeping goo never lead home: build the tower on the others").j);
   o.push_back(Queen(-2.0f, -2.7f, 0).j);
   o.push_back(EndPoint(3.0f, 4.6f, 12).j);
-  AddSleepers(o, {{4.8f, 3.75f}, {5.4f, 3.75f}, {6.0f, 3.75f}});
+  AddSleepers(o, {{4.6f, 3.75f}, {5.2f, 3.75f}, {5.8f, 3.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.2f, -3, -3.7f, 14).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -12, 14, -10.5f).j);
   return Scene(o);
