@@ -56,7 +56,9 @@ Obj TurningBar(const std::string& id, float x, float y, float length, float spin
 }  // namespace
 
 // Level 8: the pipe swings slowly to and fro above a pit of spikes. A cantilever reaches out
-// under its path; the last ball goes on when the pipe comes within reach.
+// under its path; the last ball goes on when the pipe comes within reach. Once joined, the pipe
+// tows the tip of the structure along its swing (the rod to it keeps its length), which reads as
+// the goo stretching after it while they climb in.
 J Level8() {
   J o = J::array();
   CameraView view{1.4f, -0.6f, 6.8f, 0.6f, 2.6f, -1.2f, 0.4f};
