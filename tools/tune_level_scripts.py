@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+# A press finds balls whose collider (radius 0.25) lies within 0.5 of the pointer.
+PRESS_REACH = 0.8
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DONE = {"until": {"path": "GameManager", "component": "GameManager", "field": "gameState",
                   "equals": "LevelCompleted"}, "max_frames": 4000}
@@ -47,7 +49,14 @@ def balls(state):
             yield o, comps
 
 
+def movable_balls(state):
+    return [o["position"][:2] for o, c in balls(state) if c["Point"]["pointState"] == "MoveableJoint"]
+
+
 def nearest_walker(state, spot):
+    # A press takes the first ball in reach that may be moved, which near a movable structure ball
+    # may be that ball: only walkers clear of them are pressed.
+    movable = movable_balls(state)
     best = None
     for o, c in balls(state):
         if c["Point"]["pointState"] != "None" or o["tag"] == "Queen":
@@ -55,6 +64,8 @@ def nearest_walker(state, spot):
         if not c.get("FollowPath", {}).get("inMovement"):
             continue
         x, y = o["position"][:2]
+        if any(math.hypot(x - m[0], y - m[1]) < PRESS_REACH for m in movable):
+            continue
         d = math.hypot(x - spot[0], y - spot[1])
         if best is None or d < best[0]:
             best = (d, x, y)
@@ -83,7 +94,7 @@ def tune(goo, name, level):
             sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
         steps += drag(walker[1:], spot, opts.get("moves", 6))
         state = run(goo, level["scene"], steps)
-        attached = any(c["Point"]["pointState"] == "FixedJoint" and
+        attached = any(c["Point"]["pointState"] in ("FixedJoint", "MoveableJoint") and
                        math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
                        for o, c in balls(state))
         print(f"{name}: spot {spot}: {'attached' if attached else 'NOT attached'} (frame {state['frame']})")
