@@ -78,7 +78,7 @@ J Level12() {
 // holds the bridge once a ball reaches it.
 J Level13() {
   J o = J::array();
-  CameraView view{5.15f, -1.2f, 9.5f, 4.0f, 6.0f, -2.0f, 0.5f};
+  CameraView view{4.65f, -1.2f, 9.5f, 4.0f, 6.0f, -2.0f, 0.5f};
   view.background = Rgba(0.7f, 0.86f, 0.9f);  // a sea mist
   o.push_back(MainCamera(view).j);
   o.push_back(GameDataObj());
@@ -87,19 +87,19 @@ J Level13() {
   o.push_back(LevelCanvas().j);
   const J stone = Rgba(0.78f, 0.8f, 0.85f), moss = Rgba(0.3f, 0.55f, 0.4f);
   o.push_back(Ground("LeftCliff", -8, -11, 0.4f, -3, stone, moss).j);
-  o.push_back(Ground("SeaFloor", 0.4f, -11, 12.5f, -9, stone, moss).j);
-  o.push_back(WaterPool("sea", 0.4f, -9, 12.5f, -4.2f).j);
+  o.push_back(Ground("SeaFloor", 0.4f, -11, 9.7f, -9, stone, moss).j);
+  o.push_back(WaterPool("sea", 0.4f, -9, 9.7f, -4.2f).j);
   o.push_back(Ground("FirstRock", 3.0f, -9, 4.6f, -3.4f, stone, moss).j);
   o.push_back(AnchorGroup("firstAnchors", {{3.2f, -2.75f}, {4.4f, -2.75f}, {3.8f, -1.7f}}).j);
   o.push_back(Ground("SecondRock", 6.6f, -9, 8.2f, -3.4f, stone, moss).j);
   o.push_back(AnchorGroup("secondAnchors", {{6.8f, -2.75f}, {8.0f, -2.75f}, {7.4f, -1.7f}}).j);
-  o.push_back(Ground("FarCliff", 10.2f, -11, 14, -0.6f, stone, moss).j);
+  o.push_back(Ground("FarCliff", 9.7f, -11, 14, -0.6f, stone, moss).j);
 
   AddStructure(o, Triangle(-1.2f, -3));
   o.push_back(Hint(0.8f, -1.7f, "Reach each rock's pegs to cross").j);
   o.push_back(Queen(-1.8f, -2.7f, 0).j);
-  o.push_back(EndPoint(9.3f, 0.2f, 12).j);
-  AddSleepers(o, {{10.7f, -0.35f}, {11.3f, -0.35f}, {11.9f, -0.35f}});
+  o.push_back(EndPoint(8.9f, 0.6f, 12).j);
+  AddSleepers(o, {{10.1f, -0.35f}, {10.6f, -0.35f}, {11.1f, -0.35f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 14).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -14, 16, -12.5f).j);
   return Scene(o);
@@ -157,7 +157,7 @@ J Level15() {
   o.push_back(Hint(0.35f, -1.35f, "Up, then out over the lake").j);
   o.push_back(Queen(-1.5f, -2.7f, 0).j);
   o.push_back(EndPoint(5.6f, 3.1f, 12).j);
-  AddSleepers(o, {{6.3f, 1.35f}, {6.9f, 1.35f}, {7.5f, 1.35f}});
+  AddSleepers(o, {{5.8f, 1.35f}, {6.3f, 1.35f}, {6.8f, 1.35f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.4f, -3, -3.9f, 14).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 16, -11.5f).j);
   return Scene(o);
