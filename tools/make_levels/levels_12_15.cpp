@@ -89,10 +89,10 @@ J Level13() {
   o.push_back(Ground("LeftCliff", -8, -11, 0.4f, -3, stone, moss).j);
   o.push_back(Ground("SeaFloor", 0.4f, -11, 9.7f, -9, stone, moss).j);
   o.push_back(WaterPool("sea", 0.4f, -9, 9.7f, -4.2f).j);
-  o.push_back(Ground("FirstRock", 3.0f, -9, 4.6f, -3.4f, stone, moss).j);
-  o.push_back(AnchorGroup("firstAnchors", {{3.2f, -2.75f}, {4.4f, -2.75f}, {3.8f, -1.7f}}).j);
-  o.push_back(Ground("SecondRock", 6.6f, -9, 8.2f, -3.4f, stone, moss).j);
-  o.push_back(AnchorGroup("secondAnchors", {{6.8f, -2.75f}, {8.0f, -2.75f}, {7.4f, -1.7f}}).j);
+  o.push_back(Ground("FirstRock", 2.7f, -9, 3.7f, -3.4f, stone, moss).j);
+  o.push_back(AnchorGroup("firstAnchors", {{3.2f, -2.6f}, {3.2f, -1.6f}}).j);
+  o.push_back(Ground("SecondRock", 6.3f, -9, 7.3f, -3.4f, stone, moss).j);
+  o.push_back(AnchorGroup("secondAnchors", {{6.8f, -2.6f}, {6.8f, -1.6f}}).j);
   o.push_back(Ground("FarCliff", 9.7f, -11, 14, -0.6f, stone, moss).j);
 
   AddStructure(o, Triangle(-1.2f, -3));
