@@ -13,6 +13,9 @@ game's behaviour or to a level moves the walkers.
 A spot file is {"scene": build index, "start": frames before the first drag, "spots": [...]}. A spot
 is [x, y] (world units), or an object {"at": [x, y], "wait": frames to wait before picking the
 walker (for a hazard to swing away), "moves": pointer moves of the drag}.
+
+In a level whose placed balls stay movable, a press near a placed ball may take that ball instead of
+the walker, so only walkers clear of them are pressed, and a movable ball counts as attached.
 """
 import argparse
 import json

@@ -61,8 +61,8 @@ J Level12() {
   // The slot: a rock hanging over the middle of the gap and a spiked pillar under it.
   o.push_back(Ground("Ceiling", 1.5f, -0.75f, 4.3f, 9, sand, sand).j);
   o.push_back(HangingSpikes("ceilingSpikes", 2.9f, -0.75f, 2.8f).j);
-  o.push_back(Ground("Pillar", 2.0f, -10, 3.8f, -4.3f, sand, dune).j);
-  o.push_back(Spikes("pillarSpikes", 2.9f, -4.1f, 1.8f).j);
+  o.push_back(Ground("Pillar", 2.0f, -10, 3.8f, -3.9f, sand, dune).j);
+  o.push_back(Spikes("pillarSpikes", 2.9f, -3.7f, 1.8f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.4f, -1.7f, "Placed goo can be picked up again").j);
@@ -88,10 +88,10 @@ J Level13() {
   const J stone = Rgba(0.78f, 0.8f, 0.85f), moss = Rgba(0.3f, 0.55f, 0.4f);
   o.push_back(Ground("LeftCliff", -8, -11, 0.4f, -3, stone, moss).j);
   o.push_back(Ground("SeaFloor", 0.4f, -11, 9.7f, -9, stone, moss).j);
-  o.push_back(WaterPool("sea", 0.4f, -9, 9.7f, -4.2f).j);
-  o.push_back(Ground("FirstRock", 2.7f, -9, 3.7f, -3.4f, stone, moss).j);
+  o.push_back(WaterPool("sea", 0.4f, -9, 9.7f, -3.65f).j);
+  o.push_back(Ground("FirstRock", 2.7f, -9, 3.7f, -3.3f, stone, moss).j);
   o.push_back(AnchorGroup("firstAnchors", {{3.2f, -2.6f}, {3.2f, -1.6f}}).j);
-  o.push_back(Ground("SecondRock", 6.3f, -9, 7.3f, -3.4f, stone, moss).j);
+  o.push_back(Ground("SecondRock", 6.3f, -9, 7.3f, -3.3f, stone, moss).j);
   o.push_back(AnchorGroup("secondAnchors", {{6.8f, -2.6f}, {6.8f, -1.6f}}).j);
   o.push_back(Ground("FarCliff", 9.7f, -11, 14, -0.6f, stone, moss).j);
 
@@ -120,7 +120,8 @@ J Level14() {
   o.push_back(Ground("Floor", -8, -9, 9, -3, iron, rust).j);
   o.push_back(Gear("lowGear", -2.3f, 0.6f, 0.9f, 1.2f).j);
   o.push_back(GearArm(-2.3f, 0.6f, 14).j);
-  o.push_back(SwingingGear("midGear", 2.75f, 3.0f, 0.9f, -1.5f, "X_Axis", 0.45f, 1.1f, Rgba(1, 0.85f, 0.8f)).j);
+  o.push_back(
+      SwingingGear("midGear", 2.75f, 3.0f, 0.9f, -1.5f, "X_Axis", 0.45f, 1.1f, Rgba(1, 0.85f, 0.8f)).j);
   o.push_back(Gear("highGear", -2.2f, 5.6f, 0.8f, -1.8f).j);
   o.push_back(GearArm(-2.2f, 5.6f, 14).j);
   o.push_back(Ground("Ledge", 1.6f, 7.0f, 4.4f, 7.6f, iron, rust).j);
@@ -151,7 +152,8 @@ J Level15() {
   o.push_back(Ground("LakeBed", 0.9f, -10, 5.3f, -8.5f, rock, grass).j);
   o.push_back(WaterPool("lake", 0.9f, -8.5f, 5.3f, -4.4f).j);
   o.push_back(Ground("HighCliff", 5.3f, -10, 12, 1.1f, rock, grass).j);
-  o.push_back(SwingingGear("lakeGear", 2.75f, -1.6f, 0.85f, 2.0f, "Y_Axis", 1.2f, 1.0f, Rgba(1, 0.8f, 0.75f)).j);
+  o.push_back(
+      SwingingGear("lakeGear", 2.75f, -1.4f, 0.85f, 2.0f, "Y_Axis", 1.2f, 1.0f, Rgba(1, 0.8f, 0.75f)).j);
 
   AddStructure(o, Triangle(-0.9f, -3));
   o.push_back(Hint(0.35f, -1.35f, "Up, then out over the lake").j);
