@@ -13,6 +13,9 @@ game's behaviour or to a level moves the walkers.
 A spot file is {"scene": build index, "start": frames before the first drag, "spots": [...]}. A spot
 is [x, y] (world units), or an object {"at": [x, y], "wait": frames to wait before picking the
 walker (for a hazard to swing away), "moves": pointer moves of the drag}.
+
+In a level whose placed balls stay movable, a press near a placed ball may take that ball instead of
+the walker, so only walkers clear of them are pressed, and a movable ball counts as attached.
 """
 import argparse
 import json
@@ -22,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+# A press finds balls whose collider (radius 0.25) lies within 0.5 of the pointer.
+PRESS_REACH = 0.8
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DONE = {"until": {"path": "GameManager", "component": "GameManager", "field": "gameState",
                   "equals": "LevelCompleted"}, "max_frames": 4000}
@@ -47,7 +52,14 @@ def balls(state):
             yield o, comps
 
 
+def movable_balls(state):
+    return [o["position"][:2] for o, c in balls(state) if c["Point"]["pointState"] == "MoveableJoint"]
+
+
 def nearest_walker(state, spot):
+    # A press takes the first ball in reach that may be moved, which near a movable structure ball
+    # may be that ball: only walkers clear of them are pressed.
+    movable = movable_balls(state)
     best = None
     for o, c in balls(state):
         if c["Point"]["pointState"] != "None" or o["tag"] == "Queen":
@@ -55,6 +67,8 @@ def nearest_walker(state, spot):
         if not c.get("FollowPath", {}).get("inMovement"):
             continue
         x, y = o["position"][:2]
+        if any(math.hypot(x - m[0], y - m[1]) < PRESS_REACH for m in movable):
+            continue
         d = math.hypot(x - spot[0], y - spot[1])
         if best is None or d < best[0]:
             best = (d, x, y)
@@ -83,7 +97,7 @@ def tune(goo, name, level):
             sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
         steps += drag(walker[1:], spot, opts.get("moves", 6))
         state = run(goo, level["scene"], steps)
-        attached = any(c["Point"]["pointState"] == "FixedJoint" and
+        attached = any(c["Point"]["pointState"] in ("FixedJoint", "MoveableJoint") and
                        math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
                        for o, c in balls(state))
         print(f"{name}: spot {spot}: {'attached' if attached else 'NOT attached'} (frame {state['frame']})")

@@ -1084,4 +1084,9 @@ inline J Scene(const J& objects) {
 inline void Append(J& to, const J& list) {
   for (const auto& o : list) to.push_back(o);
 }
+
+// ---- levels 12 to 15 ----
+
+// The goo ball that stays movable once it is part of the structure (levels_12_15.cpp).
+J MoveableGooBallTemplate();
 }  // namespace levels

@@ -459,6 +459,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::pair<std::string, J>> files = {
       {"templates/goo_ball.json", GooBallTemplate()},
+      {"templates/goo_ball_moveable.json", MoveableGooBallTemplate()},
       {"templates/sleepy_goo.json", SleepyGooTemplate()},
       {"templates/menu_goo.json", MenuGooTemplate()},
       {"templates/line.json", LineTemplate()},
