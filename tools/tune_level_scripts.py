@@ -12,7 +12,10 @@ game's behaviour or to a level moves the walkers.
 
 A spot file is {"scene": build index, "start": frames before the first drag, "spots": [...]}. A spot
 is [x, y] (world units), or an object {"at": [x, y], "wait": frames to wait before picking the
-walker (for a hazard to swing away), "moves": pointer moves of the drag}.
+walker (for a hazard to swing away), "moves": pointer moves of the drag, "near": how far (world
+units, 0.4 unless given) the attached ball may be from the spot 90 frames later, for a ball that
+rides a moving prop, "sync": {"period": frames, "at": frame}: wait until the ball is let go at a
+frame congruent to "at" modulo "period", for a spot on a prop that moves in a loop}.
 """
 import argparse
 import json
@@ -78,13 +81,21 @@ def tune(goo, name, level):
         opts = entry if isinstance(entry, dict) else {}
         if opts.get("wait"):
             steps.append({"frames": int(opts["wait"])})
+        if opts.get("sync"):
+            # The release comes 1 + 2 + moves + 12 + 1 frames after the press (see drag).
+            release = run(goo, level["scene"], steps)["frame"] + 16 + opts.get("moves", 6)
+            period = float(opts["sync"]["period"])
+            wait = int(round((float(opts["sync"]["at"]) - release) % period))
+            if wait:
+                steps.append({"frames": wait})
         walker = nearest_walker(run(goo, level["scene"], steps), spot)
         if walker is None:
             sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
         steps += drag(walker[1:], spot, opts.get("moves", 6))
+        near = float(opts.get("near", 0.4))
         state = run(goo, level["scene"], steps)
         attached = any(c["Point"]["pointState"] == "FixedJoint" and
-                       math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
+                       math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < near
                        for o, c in balls(state))
         print(f"{name}: spot {spot}: {'attached' if attached else 'NOT attached'} (frame {state['frame']})")
         if not attached:
