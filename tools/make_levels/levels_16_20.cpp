@@ -152,16 +152,16 @@ J Level18() {
   o.push_back(Ground("LeftShore", -8, -10, 0, -3, stone, moss).j);
   o.push_back(Ground("RightShore", 8.4f, -10, 16, -3, stone, moss).j);
   o.push_back(Ground("LakeBed", 0, -10, 8.4f, -8, stone, moss).j);
-  o.push_back(WaterPool("lake", 0, -8, 8.4f, -4.4f).j);
-  o.push_back(Ground("Stone", 3.6f, -4.6f, 4.6f, -3.5f, stone, moss).j);
+  o.push_back(WaterPool("lake", 0, -8, 8.4f, -3.35f).j);
+  o.push_back(Ground("Stone", 3.7f, -8, 4.7f, -3.05f, stone, moss).j);
 
   Obj gear = Gear("gear", 5.6f, 0.7f, 0.8f, 2.5f);
-  gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.0}, {"speed", 1.0}});
+  gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.25}, {"speed", 1.0}});
   o.push_back(gear.j);
-  o.push_back(Rod(5.6f, 0.7f, 9.5f).j);
+  o.push_back(Rod(5.6f, -0.55f, 9.5f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.4f, -1.7f, "Keep low: the gear comes down, the lake waits below").j);
+  o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(8.6f, -1.0f, 10).j);
   AddSleepers(o, {{9.2f, -2.75f}, {9.8f, -2.75f}, {10.4f, -2.75f}});
@@ -175,16 +175,16 @@ J Level18() {
 J Level19() {
   const J sky = Rgba(0.42f, 0.5f, 0.7f);
   const J stone = Rgba(0.7f, 0.72f, 0.85f), frost = Rgba(0.85f, 0.9f, 0.95f);
-  J o = Opening({2.4f, 0.6f, 8.5f, 0.8f, 2.8f, -0.4f, 1.4f, sky}, {0, 1, 2});
+  J o = Opening({2.8f, 0.6f, 8.5f, 0.8f, 3.4f, -0.4f, 1.4f, sky}, {0, 1, 2});
   o.push_back(Ground("Plain", -12, -10, 1, -3, stone, frost).j);
   o.push_back(Ground("Ceiling", 3.4f, 3.6f, 10, 4.8f, stone, frost).j);
   o.push_back(Ground("Shelf", 7.4f, 2.4f, 10, 3.6f, stone, frost).j);
-  o.push_back(Gear("gearA", 3.4f, -0.5f, 0.8f, 2.0f).j);
-  o.push_back(Gear("gearB", 5.35f, -0.5f, 0.8f, -2.0f).j);
-  o.push_back(SpriteObj("GearBeam", "white", 4.375f, -0.5f, 1.95f / 0.04f, 0.14f / 0.04f, kScenery,
+  o.push_back(Gear("gearA", 3.4f, 0.0f, 0.8f, 2.0f).j);
+  o.push_back(Gear("gearB", 5.35f, 0.0f, 0.8f, -2.0f).j);
+  o.push_back(SpriteObj("GearBeam", "white", 4.375f, 0.0f, 1.95f / 0.04f, 0.14f / 0.04f, kScenery,
                         Rgba(0.45f, 0.45f, 0.5f))
                   .j);
-  o.push_back(Rod(4.375f, -0.5f, -9.0f).j);
+  o.push_back(Rod(4.375f, 0.0f, -9.0f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.2f, -1.71f, "Up, then out under the ceiling: it all has to hold").j);
@@ -196,34 +196,34 @@ J Level19() {
 }
 
 // Level 20, the finale, climbs a whole cliff: a bridge over a pool, a tower beside a swinging gear,
-// a leap to the pegs of a rock sliding to and fro, and the last climb from the rock to the pipe.
+// a reach for the pegs of a rock sliding to and fro, and the last climb from the rock to the pipe.
 J Level20() {
-  const J sky = Rgba(0.98f, 0.72f, 0.55f);
+  const J sky = Rgba(0.98f, 0.74f, 0.58f);
   const J stone = Rgba(0.85f, 0.7f, 0.65f), grass = Rgba(0.45f, 0.65f, 0.3f);
-  J o = Opening({3.0f, -2.4f, 8.5f, 2.6f, 3.6f, -3.2f, -1.2f, sky}, {0, 1, 2});
+  J o = Opening({2.8f, -2.6f, 8.5f, 2.2f, 3.4f, -3.4f, -1.4f, sky}, {0, 1, 2});
   o.push_back(Ground("LeftShore", -8, -12, 0, -6, stone, grass).j);
-  o.push_back(Ground("PoolBed", 0, -12, 3.6f, -9, stone, grass).j);
-  o.push_back(WaterPool("pool", 0, -9, 3.6f, -6.9f).j);
-  o.push_back(Ground("RightBank", 3.6f, -12, 5.2f, -6, stone, grass).j);
-  o.push_back(Ground("Gorge", 5.2f, -12, 12, -9, stone, grass).j);
-  o.push_back(Spikes("spikes", 8.6f, -8.8f, 6.8f).j);
+  o.push_back(Ground("PoolBed", 0, -12, 3.0f, -9, stone, grass).j);
+  o.push_back(WaterPool("pool", 0, -9, 3.0f, -6.3f).j);
+  o.push_back(Ground("Bank", 3.0f, -12, 4.4f, -6, stone, grass).j);
+  o.push_back(Ground("Gorge", 4.4f, -12, 14, -9.2f, stone, grass).j);
+  o.push_back(Spikes("spikes", 8.2f, -9.0f, 7.6f).j);
 
-  // The gear swings to and fro across the tower's way up.
-  Obj gear = Gear("gear", 1.2f, -2.2f, 0.7f, -2.5f);
-  gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 0.7}, {"speed", 0.9}});
+  // The gear swings to and fro beside the tower's way up: a tower leaning left meets it.
+  Obj gear = Gear("gear", 1.3f, -1.6f, 0.7f, -2.5f);
+  gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 0.6}, {"speed", 0.9}});
   o.push_back(gear.j);
 
-  Obj rock = Rock("Rock", 6.0f, -1.6f, 7.4f, -0.9f, stone, grass);
-  o.push_back(SwingingAnchorRock("rockPegs", rock, {{6.1f, -0.8f}, {7.3f, -0.8f}, {6.7f, -1.7f}}, "X_Axis",
-                                 0.8f, 0.7f)
+  Obj rock = Rock("Rock", 5.2f, -1.6f, 6.6f, -0.9f, stone, grass);
+  o.push_back(SwingingAnchorRock("rockPegs", rock, {{5.3f, -0.8f}, {6.5f, -0.8f}, {5.9f, -1.7f}}, "X_Axis",
+                                 0.6f, 0.7f)
                   .j);
-  o.push_back(Ground("Summit", 7.8f, 2.0f, 12, 2.6f, stone, grass).j);
+  o.push_back(Ground("Summit", 7.4f, 1.6f, 12, 2.2f, stone, grass).j);
 
   AddStructure(o, Triangle(-1.6f, -6));
   o.push_back(Hint(0.2f, -4.71f, "Cross, climb, catch the rock, reach the pipe").j);
   o.push_back(Queen(-2.2f, -5.7f, 0).j);
-  o.push_back(EndPoint(7.2f, 2.2f, 10).j);
-  AddSleepers(o, {{8.3f, 2.85f}, {8.9f, 2.85f}, {9.5f, 2.85f}});
+  o.push_back(EndPoint(6.4f, 2.2f, 10).j);
+  AddSleepers(o, {{7.9f, 2.45f}, {8.5f, 2.45f}, {9.1f, 2.45f}});
   Walls(o, -4.8f, -13.5f);
   return Scene(o);
 }
