@@ -175,7 +175,7 @@ J Level18() {
 J Level19() {
   const J sky = Rgba(0.42f, 0.5f, 0.7f);
   const J stone = Rgba(0.7f, 0.72f, 0.85f), frost = Rgba(0.85f, 0.9f, 0.95f);
-  J o = Opening({2.8f, 0.6f, 8.5f, 0.8f, 3.4f, -0.4f, 1.4f, sky}, {0, 1, 2});
+  J o = Opening({2.8f, 0.6f, 8.5f, -1.0f, 4.2f, -0.4f, 1.4f, sky}, {0, 1, 2});
   o.push_back(Ground("Plain", -12, -10, 1, -3, stone, frost).j);
   o.push_back(Ground("Ceiling", 3.4f, 3.6f, 10, 4.8f, stone, frost).j);
   o.push_back(Ground("Shelf", 7.4f, 2.4f, 10, 3.6f, stone, frost).j);
@@ -200,7 +200,7 @@ J Level19() {
 J Level20() {
   const J sky = Rgba(0.98f, 0.74f, 0.58f);
   const J stone = Rgba(0.85f, 0.7f, 0.65f), grass = Rgba(0.45f, 0.65f, 0.3f);
-  J o = Opening({2.8f, -2.6f, 8.5f, 2.2f, 3.4f, -3.4f, -1.4f, sky}, {0, 1, 2});
+  J o = Opening({2.8f, -2.6f, 8.5f, 2.2f, 4.2f, -3.4f, -1.4f, sky}, {0, 1, 2});
   o.push_back(Ground("LeftShore", -8, -12, 0, -6, stone, grass).j);
   o.push_back(Ground("PoolBed", 0, -12, 3.0f, -9, stone, grass).j);
   o.push_back(WaterPool("pool", 0, -9, 3.0f, -6.3f).j);
