@@ -54,8 +54,8 @@ Obj SwingingAnchorRock(const std::string& id, Obj rock, const std::vector<P>& pe
   rig.Pos(0, 0);
   rig.Comp("loopMovement", {{"movementAxis", axis}, {"delta", delta}, {"speed", speed}});
   Obj group = AnchorGroup(id, pegs);
-  // Kinematic points: a moved static body would be placed without a velocity, and the joints of the
-  // goo that hang from it would be yanked rather than carried.
+  // Kinematic points: the goo joined to them ride along with the rig. Joined to static points that
+  // the rig moves, they lagged behind the rock in play and the climb from it came apart.
   for (auto& child : group.j["children"])
     for (auto& c : child["components"])
       if (c["type"] == "Rigidbody2D") c["settings"]["bodyType"] = "Kinematic";
