@@ -36,16 +36,6 @@ void MarkNoneFlag(J& objects, const std::vector<int>& balls) {
   }
 }
 
-// A rock that hangs in the air, drawn like the ground; a static collider, so goo rest on it.
-Obj Rock(const std::string& name, float x0, float y0, float x1, float y1, J stone, J top) {
-  return Ground(name, x0, y0, x1, y1, std::move(stone), std::move(top));
-}
-
-// The rod a still prop hangs from, from (x, y) up to `top`.
-[[maybe_unused]] Obj Rod(float x, float y, float top) {
-  return GearArm(x, y, top);
-}
-
 // An anchor group on a rock, swinging together along `axis`: the rig moves, the rock and the group
 // ride it. The points stay the group's own children, so touching one claims only them.
 Obj SwingingAnchorRock(const std::string& id, Obj rock, const std::vector<P>& pegs, const std::string& axis,
@@ -64,15 +54,6 @@ Obj SwingingAnchorRock(const std::string& id, Obj rock, const std::vector<P>& pe
   return rig;
 }
 
-// A saw: a small gear that kills like spikes.
-[[maybe_unused]] Obj Saw(const std::string& id, float x, float y, float scale, float spin) {
-  Obj saw = Gear(id, x, y, scale, spin, Rgba(1, 0.75f, 0.7f));
-  saw.j["name"] = "Saw";
-  for (auto& c : saw.j["components"])
-    if (c["type"] == "BreakGoo") c["settings"]["hurdleType"] = "Spicke";
-  return saw;
-}
-
 void Walls(J& o, float left, float bottom) {
   o.push_back(WallTrigger("LeftWall", "Left", left - 0.5f, bottom, left, 16).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -14, bottom - 1.5f, 22, bottom).j);
@@ -80,9 +61,10 @@ void Walls(J& o, float left, float bottom) {
 
 }  // namespace
 
-// Level 16: a grey arm of the starting structure leans out over a spike pit towards the pipe. Grey
-// goo carry nobody: a route that joins the pipe only through them leaves the queen and the goo
-// behind, so the route has to run back to the white goo on its own balls.
+// Level 16: a grey arm of the starting structure leans out over a spike pit towards the pipe. The
+// way home never runs through grey goo: a route that meets the pipe only through them leaves the
+// queen and the goo wandering at random until they stumble on it, so the route has to run back to
+// the dark goo on balls of its own, past a gear that sweeps the pit under a low bridge.
 J Level16() {
   const J sky = Rgba(0.78f, 0.72f, 0.86f);
   const J stone = Rgba(0.8f, 0.72f, 0.78f), moss = Rgba(0.55f, 0.42f, 0.6f);
@@ -128,7 +110,7 @@ J Level17() {
   o.push_back(Spikes("spikes", 5.5f, -4.2f, 11.0f).j);
   o.push_back(Ground("Ledge", 7.6f, 0.4f, 10.6f, 1.0f, stone, sand).j);
 
-  Obj rock = Rock("Rock", 4.3f, -3.0f, 5.7f, -2.3f, stone, sand);
+  Obj rock = Ground("Rock", 4.3f, -3.0f, 5.7f, -2.3f, stone, sand);
   o.push_back(SwingingAnchorRock("rockPegs", rock, {{4.4f, -2.2f}, {5.6f, -2.2f}, {5.0f, -3.1f}}, "Y_Axis",
                                  0.7f, 0.8f)
                   .j);
@@ -158,7 +140,7 @@ J Level18() {
   Obj gear = Gear("gear", 5.6f, 0.7f, 0.8f, 2.5f);
   gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.25}, {"speed", 1.0}});
   o.push_back(gear.j);
-  o.push_back(Rod(5.6f, -0.55f, 9.5f).j);
+  o.push_back(GearArm(5.6f, -0.55f, 9.5f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
@@ -184,7 +166,7 @@ J Level19() {
   o.push_back(SpriteObj("GearBeam", "white", 4.375f, 0.0f, 1.95f / 0.04f, 0.14f / 0.04f, kScenery,
                         Rgba(0.45f, 0.45f, 0.5f))
                   .j);
-  o.push_back(Rod(4.375f, 0.0f, -9.0f).j);
+  o.push_back(GearArm(4.375f, 0.0f, -9.0f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.2f, -1.71f, "Up, then out under the ceiling: it all has to hold").j);
@@ -213,7 +195,7 @@ J Level20() {
   gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 0.6}, {"speed", 0.9}});
   o.push_back(gear.j);
 
-  Obj rock = Rock("Rock", 5.2f, -1.6f, 6.6f, -0.9f, stone, grass);
+  Obj rock = Ground("Rock", 5.2f, -1.6f, 6.6f, -0.9f, stone, grass);
   o.push_back(SwingingAnchorRock("rockPegs", rock, {{5.3f, -0.8f}, {6.5f, -0.8f}, {5.9f, -1.7f}}, "X_Axis",
                                  0.6f, 0.7f)
                   .j);
