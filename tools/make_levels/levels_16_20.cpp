@@ -145,7 +145,7 @@ J Level18() {
   AddStructure(o, Triangle(-1.6f, -3));
   o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(8.6f, -1.0f, 10).j);
+  o.push_back(EndPoint(8.6f, 0.4f, 10).j);
   AddSleepers(o, {{9.2f, -2.75f}, {9.8f, -2.75f}, {10.4f, -2.75f}});
   Walls(o, -4.8f, -11.5f);
   return Scene(o);
