@@ -12,7 +12,11 @@ game's behaviour or to a level moves the walkers.
 
 A spot file is {"scene": build index, "start": frames before the first drag, "spots": [...]}. A spot
 is [x, y] (world units), or an object {"at": [x, y], "wait": frames to wait before picking the
-walker (for a hazard to swing away), "moves": pointer moves of the drag}.
+walker (for a hazard to swing away), "moves": pointer moves of the drag, "near": how far (world
+units, 0.4 unless given) the attached ball may be from the spot 90 frames later, for a ball that
+rides a moving prop, "sync": {"period": frames, "at": frame}: wait until the ball is let go at a
+frame congruent to "at" modulo "period", for a spot on a prop that moves in a loop, "via": [x, y]: a
+point the drag passes on its way, round a rock the drag anchor cannot cross}.
 
 In a level whose placed balls stay movable, a press near a placed ball may take that ball instead of
 the walker, so only walkers clear of them are pressed, and a movable ball counts as attached.
@@ -75,13 +79,15 @@ def nearest_walker(state, spot):
     return best
 
 
-def drag(start, spot, moves=6):
+def drag(start, spot, moves=6, via=None):
     # Small moves, then a pause, so the drag anchor keeps up and the ball is dropped where it is shown.
+    # With a waypoint, half the moves lead to it and the rest on to the spot.
     steps = [{"pointer_down": [round(start[0], 3), round(start[1], 3)]}, {"frames": 2}]
-    for i in range(1, moves + 1):
-        t = i / moves
-        steps.append({"pointer_move": [round(start[0] + (spot[0] - start[0]) * t, 3),
-                                       round(start[1] + (spot[1] - start[1]) * t, 3)]})
+    legs = [(start, spot, moves)] if via is None else [(start, via, moves // 2), (via, spot, moves - moves // 2)]
+    for a, b, n in legs:
+        for i in range(1, n + 1):
+            t = i / n
+            steps.append({"pointer_move": [round(a[0] + (b[0] - a[0]) * t, 3), round(a[1] + (b[1] - a[1]) * t, 3)]})
     return steps + [{"frames": 12}, {"pointer_up": True}, {"frames": 90}]
 
 
@@ -92,13 +98,21 @@ def tune(goo, name, level):
         opts = entry if isinstance(entry, dict) else {}
         if opts.get("wait"):
             steps.append({"frames": int(opts["wait"])})
+        if opts.get("sync"):
+            # The release comes 1 + 2 + moves + 12 + 1 frames after the press (see drag).
+            release = run(goo, level["scene"], steps)["frame"] + 16 + opts.get("moves", 6)
+            period = float(opts["sync"]["period"])
+            wait = int(round((float(opts["sync"]["at"]) - release) % period))
+            if wait:
+                steps.append({"frames": wait})
         walker = nearest_walker(run(goo, level["scene"], steps), spot)
         if walker is None:
             sys.exit(f"{name}: no walking goo to pick up for the spot {spot}")
-        steps += drag(walker[1:], spot, opts.get("moves", 6))
+        steps += drag(walker[1:], spot, opts.get("moves", 6), opts.get("via"))
+        near = float(opts.get("near", 0.4))
         state = run(goo, level["scene"], steps)
         attached = any(c["Point"]["pointState"] in ("FixedJoint", "MoveableJoint") and
-                       math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < 0.4
+                       math.hypot(o["position"][0] - spot[0], o["position"][1] - spot[1]) < near
                        for o, c in balls(state))
         print(f"{name}: spot {spot}: {'attached' if attached else 'NOT attached'} (frame {state['frame']})")
         if not attached:

@@ -1,33 +1,213 @@
-// Levels 16 to 20.
+// Levels 16 to 20: the end of the pass. Each combines mechanisms the earlier levels taught one at a
+// time, and each is built so that its solution takes most of the goo a fresh start gives.
 
 #include "kit.h"
 #include "levels.h"
 
 namespace levels {
 
-// Level 16: not designed yet; plays as level 1 meanwhile.
+namespace {
+
+// The opening every level shares: camera, progress, managers, sound and the canvas. `anchors` are the
+// starting-structure balls new goo appears at.
+J Opening(const CameraView& view, const std::vector<int>& anchors) {
+  J o = J::array();
+  o.push_back(MainCamera(view).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers(anchors));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  return o;
+}
+
+// Starting-structure balls that the end path never claims: renamed, and drawn paler so a player can
+// tell them from the rest before trusting them with the route.
+void MarkNoneFlag(J& objects, const std::vector<int>& balls) {
+  for (auto& o : objects) {
+    if (!o.contains("id")) continue;
+    for (int b : balls) {
+      if (o["id"] != BallId(b)) continue;
+      o["name"] = "NoneFlag";
+      for (auto& c : o["components"])
+        if (c["type"] == "SpriteRenderer") c["settings"]["color"] = Rgba(0.8f, 0.8f, 0.85f);
+      o["children"].push_back(
+          SpriteObj("Frost", "held_glow", 0, 0, 0.55f, 0.55f, kEyes + 1, Rgba(0.88f, 0.88f, 0.92f, 0.85f)).j);
+    }
+  }
+}
+
+// An anchor group on a rock, swinging together along `axis`: the rig moves, the rock and the group
+// ride it. The points stay the group's own children, so touching one claims only them.
+Obj SwingingAnchorRock(const std::string& id, Obj rock, const std::vector<P>& pegs, const std::string& axis,
+                       float delta, float speed) {
+  Obj rig("SwingingRock", id + ".rig");
+  rig.Pos(0, 0);
+  rig.Comp("loopMovement", {{"movementAxis", axis}, {"delta", delta}, {"speed", speed}});
+  Obj group = AnchorGroup(id, pegs);
+  // Kinematic points: the goo joined to them ride along with the rig. Joined to static points that
+  // the rig moves, they lagged behind the rock in play and the climb from it came apart.
+  for (auto& child : group.j["children"])
+    for (auto& c : child["components"])
+      if (c["type"] == "Rigidbody2D") c["settings"]["bodyType"] = "Kinematic";
+  rig.Child(rock);
+  rig.Child(group);
+  return rig;
+}
+
+void Walls(J& o, float left, float bottom) {
+  o.push_back(WallTrigger("LeftWall", "Left", left - 0.5f, bottom, left, 16).j);
+  o.push_back(WallTrigger("BottomWall", "Bottom", -14, bottom - 1.5f, 22, bottom).j);
+}
+
+}  // namespace
+
+// Level 16: a grey arm of the starting structure leans out over a spike pit towards the pipe. The
+// way home never runs through grey goo: a route that meets the pipe only through them leaves the
+// queen and the goo wandering at random until they stumble on it, so the route has to run back to
+// the dark goo on balls of its own, past a gear that sweeps the pit under a low bridge.
 J Level16() {
-  return Level1();
+  const J sky = Rgba(0.78f, 0.72f, 0.86f);
+  const J stone = Rgba(0.8f, 0.72f, 0.78f), moss = Rgba(0.55f, 0.42f, 0.6f);
+  J o = Opening({2.0f, -0.4f, 7.5f, 1.2f, 2.8f, -1.2f, 0.6f, sky}, {0, 1, 2});
+  o.push_back(Ground("LeftCliff", -8, -10, 0, -3, stone, moss).j);
+  o.push_back(Ground("RightCliff", 4.8f, -10, 12, -3, stone, moss).j);
+  o.push_back(Ground("PitFloor", 0, -10, 4.8f, -5.4f, stone, moss).j);
+  o.push_back(Spikes("spikes", 2.4f, -5.2f, 4.8f).j);
+  // A gear sweeping the pit under the arm: a bridge straight across, low, is torn apart.
+  Obj gear = Gear("gear", 3.2f, -3.7f, 0.7f, -2.5f);
+  gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.0}, {"speed", 1.1}});
+  o.push_back(gear.j);
+
+  Structure s = Triangle(-1.6f, -3);
+  // The grey arm: a strip leaning up and out over the pit.
+  s.balls.push_back({0.2f, -1.71f});   // 3
+  s.balls.push_back({-0.4f, -0.67f});  // 4
+  s.balls.push_back({0.8f, -0.67f});   // 5
+  s.balls.push_back({0.2f, 0.37f});    // 6
+  s.balls.push_back({1.4f, 0.37f});    // 7
+  s.links.insert(s.links.end(),
+                 {{3, 1}, {3, 2}, {4, 2}, {4, 3}, {5, 3}, {5, 4}, {6, 4}, {6, 5}, {7, 5}, {7, 6}});
+  AddStructure(o, s);
+  MarkNoneFlag(o, {3, 4, 5, 6, 7});
+
+  o.push_back(Hint(0.8f, -2.75f, "Grey goo lead nobody home: build your own way").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(4.6f, 4.1f, 10).j);
+  AddSleepers(o, {{5.6f, -2.75f}, {6.2f, -2.75f}, {6.8f, -2.75f}});
+  Walls(o, -4.8f, -11.5f);
+  return Scene(o);
 }
 
-// Level 17: not designed yet; plays as level 1 meanwhile.
+// Level 17: a spike pit too wide to bridge, a rock with pegs bobbing in the middle of it and the
+// pipe beyond, above a ledge. Reach out, catch the rock's pegs, then build on from them while the rock
+// carries the structure up and down over the spikes.
 J Level17() {
-  return Level1();
+  const J sky = Rgba(0.95f, 0.8f, 0.64f);
+  const J stone = Rgba(0.9f, 0.76f, 0.6f), sand = Rgba(0.85f, 0.7f, 0.35f);
+  J o = Opening({3.3f, -0.4f, 9.0f, 2.6f, 4.0f, -1.2f, 0.4f, sky}, {0, 1, 2});
+  o.push_back(Ground("LeftCliff", -8, -10, 0, -3, stone, sand).j);
+  o.push_back(Ground("PitFloor", 0, -10, 16, -4.4f, stone, sand).j);
+  o.push_back(Spikes("spikes", 5.5f, -4.2f, 11.0f).j);
+  o.push_back(Ground("Ledge", 7.6f, 0.4f, 10.6f, 1.0f, stone, sand).j);
+
+  Obj rock = Ground("Rock", 4.3f, -3.0f, 5.7f, -2.3f, stone, sand);
+  o.push_back(SwingingAnchorRock("rockPegs", rock, {{4.4f, -2.2f}, {5.6f, -2.2f}, {5.0f, -3.1f}}, "Y_Axis",
+                                 0.7f, 0.8f)
+                  .j);
+
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.4f, -1.7f, "Catch the bobbing rock's pegs").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(7.0f, 1.6f, 10).j);
+  AddSleepers(o, {{8.1f, 1.25f}, {8.7f, 1.25f}, {9.3f, 1.25f}});
+  Walls(o, -4.8f, -11.5f);
+  return Scene(o);
 }
 
-// Level 18: not designed yet; plays as level 1 meanwhile.
+// Level 18: a wide lake with one stone in it and a gear bobbing over the middle. The bridge sags
+// towards the water as it grows and must stay under the gear; the far shore takes nearly all the
+// goo a fresh start has.
 J Level18() {
-  return Level1();
+  const J sky = Rgba(0.6f, 0.82f, 0.86f);
+  const J stone = Rgba(0.75f, 0.85f, 0.85f), moss = Rgba(0.3f, 0.6f, 0.45f);
+  J o = Opening({4.2f, -0.6f, 10.0f, 3.2f, 5.2f, -1.2f, 0.4f, sky}, {0, 1, 2});
+  o.push_back(Ground("LeftShore", -8, -10, 0, -3, stone, moss).j);
+  o.push_back(Ground("RightShore", 8.4f, -10, 16, -3, stone, moss).j);
+  o.push_back(Ground("LakeBed", 0, -10, 8.4f, -8, stone, moss).j);
+  o.push_back(WaterPool("lake", 0, -8, 8.4f, -3.35f).j);
+  o.push_back(Ground("Stone", 3.7f, -8, 4.7f, -3.05f, stone, moss).j);
+
+  Obj gear = Gear("gear", 5.6f, 0.7f, 0.8f, 2.5f);
+  gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.25}, {"speed", 1.0}});
+  o.push_back(gear.j);
+  o.push_back(GearArm(5.6f, -0.55f, 9.5f).j);
+
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
+  o.push_back(Queen(-2.2f, -2.7f, 0).j);
+  o.push_back(EndPoint(8.6f, 0.4f, 10).j);
+  AddSleepers(o, {{9.2f, -2.75f}, {9.8f, -2.75f}, {10.4f, -2.75f}});
+  Walls(o, -4.8f, -11.5f);
+  return Scene(o);
 }
 
-// Level 19: not designed yet; plays as level 1 meanwhile.
+// Level 19: the pipe hangs under a ceiling far out over a drop, two gears turn side by side beneath
+// the way there, and the queen starts far back on the plain: the whole overhang has to hold while
+// she walks all of it.
 J Level19() {
-  return Level1();
+  const J sky = Rgba(0.42f, 0.5f, 0.7f);
+  const J stone = Rgba(0.7f, 0.72f, 0.85f), frost = Rgba(0.85f, 0.9f, 0.95f);
+  J o = Opening({2.8f, 0.6f, 8.5f, -1.0f, 4.2f, -0.4f, 1.4f, sky}, {0, 1, 2});
+  o.push_back(Ground("Plain", -12, -10, 1, -3, stone, frost).j);
+  o.push_back(Ground("Ceiling", 3.4f, 3.6f, 10, 4.8f, stone, frost).j);
+  o.push_back(Ground("Shelf", 7.4f, 2.4f, 10, 3.6f, stone, frost).j);
+  o.push_back(Gear("gearA", 3.4f, 0.0f, 0.8f, 2.0f).j);
+  o.push_back(Gear("gearB", 5.35f, 0.0f, 0.8f, -2.0f).j);
+  o.push_back(SpriteObj("GearBeam", "white", 4.375f, 0.0f, 1.95f / 0.04f, 0.14f / 0.04f, kScenery,
+                        Rgba(0.45f, 0.45f, 0.5f))
+                  .j);
+  o.push_back(GearArm(4.375f, 0.0f, -9.0f).j);
+
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.2f, -1.71f, "Up, then out under the ceiling: it all has to hold").j);
+  o.push_back(Queen(-6.5f, -2.7f, 0).j);
+  o.push_back(EndPoint(6.4f, 2.9f, 3.8f).j);
+  AddSleepers(o, {{7.8f, 3.75f}, {8.4f, 3.75f}, {9.0f, 3.75f}});
+  Walls(o, -8.8f, -11.5f);
+  return Scene(o);
 }
 
-// Level 20: not designed yet; plays as level 1 meanwhile.
+// Level 20, the finale, climbs a whole cliff: a bridge over a pool, a tower beside a swinging gear,
+// a reach for the pegs of a rock sliding to and fro, and the last climb from the rock to the pipe.
 J Level20() {
-  return Level1();
+  const J sky = Rgba(0.98f, 0.74f, 0.58f);
+  const J stone = Rgba(0.85f, 0.7f, 0.65f), grass = Rgba(0.45f, 0.65f, 0.3f);
+  J o = Opening({2.8f, -2.6f, 8.5f, 2.2f, 4.2f, -3.4f, -1.4f, sky}, {0, 1, 2});
+  o.push_back(Ground("LeftShore", -8, -12, 0, -6, stone, grass).j);
+  o.push_back(Ground("PoolBed", 0, -12, 3.0f, -9, stone, grass).j);
+  o.push_back(WaterPool("pool", 0, -9, 3.0f, -6.3f).j);
+  o.push_back(Ground("Bank", 3.0f, -12, 4.4f, -6, stone, grass).j);
+  o.push_back(Ground("Gorge", 4.4f, -12, 14, -9.2f, stone, grass).j);
+  o.push_back(Spikes("spikes", 8.2f, -9.0f, 7.6f).j);
+
+  // The gear swings to and fro beside the tower's way up: a tower leaning left meets it.
+  Obj gear = Gear("gear", 1.3f, -1.6f, 0.7f, -2.5f);
+  gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 0.6}, {"speed", 0.9}});
+  o.push_back(gear.j);
+
+  Obj rock = Ground("Rock", 5.2f, -1.6f, 6.6f, -0.9f, stone, grass);
+  o.push_back(SwingingAnchorRock("rockPegs", rock, {{5.3f, -0.8f}, {6.5f, -0.8f}, {5.9f, -1.7f}}, "X_Axis",
+                                 0.6f, 0.7f)
+                  .j);
+  o.push_back(Ground("Summit", 7.4f, 1.6f, 12, 2.2f, stone, grass).j);
+
+  AddStructure(o, Triangle(-1.6f, -6));
+  o.push_back(Hint(0.2f, -4.71f, "Cross, climb, catch the rock, reach the pipe").j);
+  o.push_back(Queen(-2.2f, -5.7f, 0).j);
+  o.push_back(EndPoint(6.4f, 2.2f, 10).j);
+  AddSleepers(o, {{7.9f, 2.45f}, {8.5f, 2.45f}, {9.1f, 2.45f}});
+  Walls(o, -4.8f, -13.5f);
+  return Scene(o);
 }
 
 }  // namespace levels
