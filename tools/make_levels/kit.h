@@ -97,7 +97,7 @@ constexpr float kBallDrag = 0.5f;
 constexpr float kLineRange = 1.6f;
 
 inline Obj SpriteObj(const std::string& name, const std::string& sprite, float x, float y, float sx, float sy,
-              int order, J color = nullptr) {
+                     int order, J color = nullptr) {
   Obj o(name);
   o.Pos(x, y).Scale(sx, sy);
   J s = {{"sprite", sprite}, {"sortingOrder", order}};
@@ -109,7 +109,7 @@ inline Obj SpriteObj(const std::string& name, const std::string& sprite, float x
 // A rectangle of world space filled with a picture of `tile` world units, stretched a little so a
 // whole number of tiles fits exactly.
 inline void Tile(Obj& parent, const std::string& sprite, float pixels, float x0, float y0, float x1, float y1,
-          float tile, int order, J color = nullptr) {
+                 float tile, int order, J color = nullptr) {
   int nx = std::max(1, static_cast<int>(std::lround((x1 - x0) / tile)));
   int ny = std::max(1, static_cast<int>(std::lround((y1 - y0) / tile)));
   float w = (x1 - x0) / nx, h = (y1 - y0) / ny;
@@ -344,7 +344,8 @@ inline J SleepyParticleTemplate() {
 
 // ---- UI ------------------------------------------------------------------------------------------
 
-inline Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax, J pivot, J pos, J size) {
+inline Obj Ui(const std::string& name, const std::string& id, J anchorMin, J anchorMax, J pivot, J pos,
+              J size) {
   Obj o(name, id);
   o.Comp("RectTransform", {{"anchorMin", std::move(anchorMin)},
                            {"anchorMax", std::move(anchorMax)},
@@ -363,7 +364,7 @@ inline Obj Full(const std::string& name, const std::string& id) {
 }
 
 inline J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f),
-               const std::string& align = "MiddleCenter") {
+                      const std::string& align = "MiddleCenter") {
   return {{"text", text},
           {"fontSize", size},
           {"alignment", align},
@@ -372,15 +373,16 @@ inline J TextSettings(const std::string& text, int size, J color = Rgba(0.2f, 0.
 }
 
 inline Obj Label(const std::string& name, const std::string& id, float x, float y, float w, float h,
-          const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
+                 const std::string& text, int size, J color = Rgba(0.2f, 0.15f, 0.1f)) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Text", TextSettings(text, size, std::move(color)));
   return o;
 }
 
 // A green button with a caption; `bindings` are the click's method bindings.
-inline Obj ButtonObj(const std::string& name, const std::string& id, float x, float y, const std::string& caption,
-              J bindings, float w = 300, float h = 110, int fontSize = 40) {
+inline Obj ButtonObj(const std::string& name, const std::string& id, float x, float y,
+                     const std::string& caption, J bindings, float w = 300, float h = 110,
+                     int fontSize = 40) {
   Obj o = Centered(name, id, x, y, w, h);
   o.Comp("Image", {{"sprite", "button"}}, id + ".image");
   o.Comp("Button", {{"targetGraphic", Ref(id + ".image")}, {"onClick", std::move(bindings)}}, id + ".button");
@@ -420,7 +422,8 @@ struct Popup {
 };
 
 // A method binding of a button, an animation event or the like; `arg` is the method's argument.
-inline J Call(const std::string& target, const std::string& component, const std::string& method, J arg = nullptr) {
+inline J Call(const std::string& target, const std::string& component, const std::string& method,
+              J arg = nullptr) {
   J b = {{"target", Ref(target)}, {"component", component}, {"method", method}};
   if (!arg.is_null()) b["arg"] = std::move(arg);
   return b;
@@ -436,8 +439,8 @@ inline J Clicked(const std::string& soundId, std::initializer_list<J> calls = {}
 // A purchase popup: a message, the watch-video button and the button that closes it, both bound
 // (after the click sound) to the given calls.
 inline Obj BuyPopup(const std::string& name, const std::string& id, const std::string& title,
-             const std::string& message, const std::string& sm, const std::string& watchId, J watchCall,
-             const std::string& closeId, const std::string& closeCaption, J closeCall) {
+                    const std::string& message, const std::string& sm, const std::string& watchId,
+                    J watchCall, const std::string& closeId, const std::string& closeCaption, J closeCall) {
   Popup popup(name, id, title);
   popup.panel.Child(Label("Message", "", 0, 110, 520, 120, message, 36));
   Obj watch = ButtonObj("WatchButton", watchId, 0, -40, "Watch", Clicked(sm, {std::move(watchCall)}));
@@ -451,7 +454,7 @@ inline Obj BuyPopup(const std::string& name, const std::string& id, const std::s
 // A square green button with a picture instead of a caption (back, plus). The picture's Image has
 // the id `iconId` when given, so a component can change it.
 inline Obj IconButton(const std::string& name, const std::string& id, J anchor, J pos, float size,
-               const std::string& sprite, J bindings, const std::string& iconId = "") {
+                      const std::string& sprite, J bindings, const std::string& iconId = "") {
   Obj o = Ui(name, id, anchor, anchor, anchor, std::move(pos), Vec(size, size));
   o.Comp("Image", {{"sprite", "button"}}, id + ".image");
   o.Comp("Button", {{"targetGraphic", Ref(id + ".image")}, {"onClick", std::move(bindings)}}, id + ".button");
@@ -828,7 +831,8 @@ inline Obj Queen(float x, float y, int target) {
   return Ball("queen", "Queen", x, y, b);
 }
 
-inline Obj WallTrigger(const std::string& name, const std::string& wall, float x0, float y0, float x1, float y1) {
+inline Obj WallTrigger(const std::string& name, const std::string& wall, float x0, float y0, float x1,
+                       float y1) {
   Obj o(name);
   o.Layer("Wall").Pos((x0 + x1) / 2, (y0 + y1) / 2);
   o.Comp("BoxCollider2D", {{"size", Vec(x1 - x0, y1 - y0)}, {"isTrigger", true}});
@@ -850,8 +854,7 @@ struct CameraView {
 inline Obj MainCamera(const CameraView& v) {
   Obj o("Main Camera", "camera");
   o.Tag("MainCamera").Pos(v.x, v.y, -10);
-  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", v.background}},
-         "camera.cam");
+  o.Comp("Camera", {{"orthographicSize", v.size}, {"backgroundColor", v.background}}, "camera.cam");
   // One reference pixel of pointer travel is 0.1 of the pointer axis, and the camera shows 2·size
   // world units over the 1280 reference pixels of its height: this pan speed keeps the world point
   // under the finger under it.
@@ -1083,6 +1086,18 @@ inline J Scene(const J& objects) {
 
 inline void Append(J& to, const J& list) {
   for (const auto& o : list) to.push_back(o);
+}
+
+// What every level scene starts with: the camera, the progress object, the managers (the spawner
+// draws from the starting structure's balls `anchors`), the sound and the level's canvas.
+inline J LevelOpening(const CameraView& view, const std::vector<int>& anchors = {0, 1, 2}) {
+  J o = J::array();
+  o.push_back(MainCamera(view).j);
+  o.push_back(GameDataObj());
+  Append(o, Managers(anchors));
+  o.push_back(SoundObj());
+  o.push_back(LevelCanvas().j);
+  return o;
 }
 
 // ---- levels 12 to 15 ----

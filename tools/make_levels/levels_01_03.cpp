@@ -9,12 +9,7 @@ namespace levels {
 
 // Level 1: a gap between two cliffs, the pipe on the far side. Five balls bridge it.
 J Level1() {
-  J o = J::array();
-  o.push_back(MainCamera({1.3f, -0.8f, 6.5f, 0.3f, 2.3f, -1.5f, 0.5f}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening({1.3f, -0.8f, 6.5f, 0.3f, 2.3f, -1.5f, 0.5f});
   o.push_back(Ground("LeftCliff", -8, -9, 0, -3).j);
   o.push_back(Ground("RightCliff", 2.4f, -9, 10, -3).j);
   AddStructure(o, Triangle(-1.6f, -3));
@@ -30,13 +25,8 @@ J Level1() {
 // Level 2: the pipe high above a flat floor; a tower of six balls reaches it. Sleeping goo rest on a
 // ledge beside the pipe, counted as already rescued.
 J Level2() {
-  J o = J::array();
   // A warm morning over sandstone.
-  o.push_back(MainCamera({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f, Rgba(0.98f, 0.86f, 0.66f)}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening({0.6f, 0.9f, 6.5f, 0, 1.5f, -0.5f, 1.5f, Rgba(0.98f, 0.86f, 0.66f)});
   const J sand = Rgba(1, 0.9f, 0.72f), sandTop = Rgba(0.62f, 0.7f, 0.3f);
   o.push_back(Ground("Floor", -8, -9, 9, -3, sand, sandTop).j);
   o.push_back(Ground("Ledge", 2.0f, 2.0f, 4.6f, 2.6f, sand, sandTop).j);
@@ -54,13 +44,8 @@ J Level2() {
 // Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning above
 // the middle of the gap: a bridge built too high is torn apart.
 J Level3() {
-  J o = J::array();
   // Dusk over grey rock: the first level with hazards looks graver.
-  o.push_back(MainCamera({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0, Rgba(0.56f, 0.52f, 0.74f)}).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0, Rgba(0.56f, 0.52f, 0.74f)});
   const J rock = Rgba(0.78f, 0.78f, 0.88f), moss = Rgba(0.25f, 0.45f, 0.3f);
   o.push_back(Ground("LeftCliff", -8, -10, 0, -3, rock, moss).j);
   o.push_back(Ground("RightCliff", 3.6f, -10, 11, -3, rock, moss).j);

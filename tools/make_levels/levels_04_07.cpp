@@ -14,14 +14,9 @@ constexpr float kDeep = -11.0f;
 // Level 4: the pipe hangs out over a drop beside the end of a rock shelf, which keeps a tower from
 // climbing above it: the structure has to lean out over the edge of the plateau.
 J Level4() {
-  J o = J::array();
   CameraView view{1.5f, -0.6f, 6.5f, 1.0f, 2.0f, -1.2f, 0.2f};
   view.background = Rgba(0.98f, 0.82f, 0.62f);  // a warm evening over the sandstone
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J sand = Rgba(1, 0.88f, 0.7f), crust = Rgba(0.86f, 0.72f, 0.4f);
   o.push_back(Ground("Plateau", -8, -10, 1.0f, -3, sand, crust).j);
   o.push_back(Ground("Shelf", -8, 1.8f, 3.1f, 2.6f, sand, crust).j);
@@ -38,14 +33,9 @@ J Level4() {
 // Level 5: a rock with pegs floats in a wide chasm. Once the bridge touches a peg the rock holds it,
 // and the bridge goes on from the pegs to the pipe over the far side.
 J Level5() {
-  J o = J::array();
   CameraView view{2.3f, -1.2f, 7.2f, 1.8f, 2.8f, -2.0f, 0};
   view.background = Rgba(0.7f, 0.78f, 0.95f);  // a cool, high sky over a canyon
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J slate = Rgba(0.8f, 0.8f, 0.92f), moss = Rgba(0.42f, 0.6f, 0.42f);
   o.push_back(Ground("LeftCliff", -8, -11, 0, -3, slate, moss).j);
   o.push_back(Ground("FarLedge", 5.6f, -11, 12, -2.0f, slate, moss).j);
@@ -65,14 +55,9 @@ J Level5() {
 // of the starting triangle dips its lower balls into the water, which takes them down for good; a
 // bridge built a little higher stays dry.
 J Level6() {
-  J o = J::array();
   CameraView view{2.0f, -1.2f, 7.2f, 1.5f, 2.5f, -2.0f, 0};
   view.background = Rgba(0.66f, 0.88f, 0.86f);  // a bright, wet morning
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J stone = Rgba(0.85f, 0.95f, 0.9f);
   o.push_back(Ground("LeftBank", -8, -11, 0, -3, stone).j);
   o.push_back(Ground("RightBank", 4.2f, -11, 11, -3, stone).j);
@@ -93,14 +78,9 @@ J Level6() {
 // her drops her in. Joining the pipe before the bridge reaches her sends the goo into it first, so
 // the bridge comes first and the tower stands on it.
 J Level7() {
-  J o = J::array();
   CameraView view{-0.6f, -1.0f, 7.6f, -1.4f, 0.2f, -1.8f, 0.2f};
   view.background = Rgba(0.78f, 0.72f, 0.9f);  // a violet dusk
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J stone = Rgba(0.9f, 0.85f, 0.95f);
   o.push_back(Ground("QueenLedge", -9, -11, -2.2f, -3, stone).j);
   o.push_back(Ground("Bank", 0.6f, -11, 6, -3, stone).j);

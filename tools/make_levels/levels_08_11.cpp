@@ -60,14 +60,9 @@ Obj TurningBar(const std::string& id, float x, float y, float length, float spin
 // tows the tip of the structure along its swing (the rod to it keeps its length), which reads as
 // the goo stretching after it while they climb in.
 J Level8() {
-  J o = J::array();
   CameraView view{1.4f, -0.6f, 6.8f, 0.6f, 2.6f, -1.2f, 0.4f};
   view.background = Rgba(0.98f, 0.82f, 0.62f);  // a warm evening
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J sand = Rgba(0.95f, 0.85f, 0.68f), dune = Rgba(0.85f, 0.7f, 0.35f);
   o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, sand, dune).j);
   o.push_back(Ground("RightCliff", 4.8f, -10, 11, -3, sand, dune).j);
@@ -89,14 +84,9 @@ J Level8() {
 // Level 9: a saw swings to and fro across the gap at the height of the cliffs, and a still gear
 // hangs over the middle: the bridge climbs first and crosses in the room between the two.
 J Level9() {
-  J o = J::array();
   CameraView view{2.2f, -0.6f, 6.8f, 1.2f, 3.2f, -1.4f, 0.6f};
   view.background = Rgba(0.7f, 0.86f, 0.8f);  // a misty morning
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J moss = Rgba(0.8f, 0.88f, 0.8f), grass = Rgba(0.3f, 0.55f, 0.35f);
   o.push_back(Ground("LeftCliff", -8, -10, 0.2f, -3, moss, grass).j);
   o.push_back(Ground("RightCliff", 4.8f, -10, 11, -3, moss, grass).j);
@@ -124,14 +114,9 @@ J Level9() {
 // Level 10: the starting structure has two branches. The sleeping one leans close to the pipe,
 // but the way home is never laid through it: the tower has to rise from the other branch.
 J Level10() {
-  J o = J::array();
   CameraView view{1.0f, 1.0f, 6.8f, 0.2f, 2.0f, 0.2f, 1.6f};
   view.background = Rgba(0.78f, 0.74f, 0.92f);  // lavender dusk
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J stone = Rgba(0.85f, 0.82f, 0.95f), heather = Rgba(0.55f, 0.42f, 0.65f);
   o.push_back(Ground("Floor", -8, -9, 9, -3, stone, heather).j);
   o.push_back(Ground("Ledge", 4.2f, 3.0f, 7.5f, 3.5f, stone, heather).j);
@@ -178,14 +163,9 @@ J Level10() {
 // comes down to a little above the cliffs, so the bridge keeps low and flat under it, then climbs
 // to the pipe beyond its reach.
 J Level11() {
-  J o = J::array();
   CameraView view{2.6f, -0.5f, 7.6f, 1.6f, 3.6f, -1.0f, 0.4f};
   view.background = Rgba(0.55f, 0.66f, 0.82f);  // a grey-blue storm sky
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   J slate = Rgba(0.7f, 0.72f, 0.8f), lichen = Rgba(0.45f, 0.55f, 0.4f);
   o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, slate, lichen).j);
   o.push_back(Ground("RightCliff", 5.2f, -10, 12, -3, slate, lichen).j);

@@ -77,14 +77,9 @@ J Level12() {
 // Level 13: a long crossing over water, from rock to rock: each rock carries an anchor group that
 // holds the bridge once a ball reaches it.
 J Level13() {
-  J o = J::array();
   CameraView view{4.65f, -1.2f, 9.5f, 4.0f, 6.0f, -2.0f, 0.5f};
   view.background = Rgba(0.7f, 0.86f, 0.9f);  // a sea mist
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   const J stone = Rgba(0.78f, 0.8f, 0.85f), moss = Rgba(0.3f, 0.55f, 0.4f);
   o.push_back(Ground("LeftCliff", -8, -11, 0.4f, -3, stone, moss).j);
   o.push_back(Ground("SeaFloor", 0.4f, -11, 9.7f, -9, stone, moss).j);
@@ -108,14 +103,9 @@ J Level13() {
 // Level 14: a tall tower up a shaft with gears turning on both sides; the one on the right swings
 // in and out, so the tower has to stay straight.
 J Level14() {
-  J o = J::array();
   CameraView view{0.3f, 2.6f, 7.0f, 0, 0.6f, -0.5f, 4.0f};
   view.background = Rgba(0.55f, 0.6f, 0.75f);  // a workshop in the dusk
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   const J iron = Rgba(0.7f, 0.7f, 0.78f), rust = Rgba(0.6f, 0.4f, 0.3f);
   o.push_back(Ground("Floor", -8, -9, 9, -3, iron, rust).j);
   o.push_back(Gear("lowGear", -2.3f, 0.6f, 0.9f, 1.2f).j);
@@ -139,14 +129,9 @@ J Level14() {
 // Level 15, a checkpoint: up from the shore, then out over the water under the pipe's ledge while a
 // gear rises and falls below the arm. About half the goo is needed; a sagging arm costs more.
 J Level15() {
-  J o = J::array();
   CameraView view{2.5f, 0.4f, 7.8f, 0.4f, 3.0f, -0.4f, 1.4f};
   view.background = Rgba(0.98f, 0.75f, 0.62f);  // sunset over the lake
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers({0, 1, 2}));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
+  J o = LevelOpening(view);
   const J rock = Rgba(0.85f, 0.78f, 0.75f), grass = Rgba(0.45f, 0.6f, 0.3f);
   o.push_back(Ground("Shore", -8, -10, 0.9f, -3, rock, grass).j);
   o.push_back(Ground("LakeBed", 0.9f, -10, 5.3f, -8.5f, rock, grass).j);

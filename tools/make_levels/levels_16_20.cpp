@@ -10,15 +10,6 @@ namespace {
 
 // The opening every level shares: camera, progress, managers, sound and the canvas. `anchors` are the
 // starting-structure balls new goo appears at.
-J Opening(const CameraView& view, const std::vector<int>& anchors) {
-  J o = J::array();
-  o.push_back(MainCamera(view).j);
-  o.push_back(GameDataObj());
-  Append(o, Managers(anchors));
-  o.push_back(SoundObj());
-  o.push_back(LevelCanvas().j);
-  return o;
-}
 
 // Starting-structure balls that the end path never claims: renamed, and drawn paler so a player can
 // tell them from the rest before trusting them with the route.
@@ -68,7 +59,7 @@ void Walls(J& o, float left, float bottom) {
 J Level16() {
   const J sky = Rgba(0.78f, 0.72f, 0.86f);
   const J stone = Rgba(0.8f, 0.72f, 0.78f), moss = Rgba(0.55f, 0.42f, 0.6f);
-  J o = Opening({2.0f, -0.4f, 7.5f, 1.2f, 2.8f, -1.2f, 0.6f, sky}, {0, 1, 2});
+  J o = LevelOpening({2.0f, -0.4f, 7.5f, 1.2f, 2.8f, -1.2f, 0.6f, sky});
   o.push_back(Ground("LeftCliff", -8, -10, 0, -3, stone, moss).j);
   o.push_back(Ground("RightCliff", 4.8f, -10, 12, -3, stone, moss).j);
   o.push_back(Ground("PitFloor", 0, -10, 4.8f, -5.4f, stone, moss).j);
@@ -104,7 +95,7 @@ J Level16() {
 J Level17() {
   const J sky = Rgba(0.95f, 0.8f, 0.64f);
   const J stone = Rgba(0.9f, 0.76f, 0.6f), sand = Rgba(0.85f, 0.7f, 0.35f);
-  J o = Opening({3.3f, -0.4f, 9.0f, 2.6f, 4.0f, -1.2f, 0.4f, sky}, {0, 1, 2});
+  J o = LevelOpening({3.3f, -0.4f, 9.0f, 2.6f, 4.0f, -1.2f, 0.4f, sky});
   o.push_back(Ground("LeftCliff", -8, -10, 0, -3, stone, sand).j);
   o.push_back(Ground("PitFloor", 0, -10, 16, -4.4f, stone, sand).j);
   o.push_back(Spikes("spikes", 5.5f, -4.2f, 11.0f).j);
@@ -130,7 +121,7 @@ J Level17() {
 J Level18() {
   const J sky = Rgba(0.6f, 0.82f, 0.86f);
   const J stone = Rgba(0.75f, 0.85f, 0.85f), moss = Rgba(0.3f, 0.6f, 0.45f);
-  J o = Opening({4.2f, -0.6f, 10.0f, 3.2f, 5.2f, -1.2f, 0.4f, sky}, {0, 1, 2});
+  J o = LevelOpening({4.2f, -0.6f, 10.0f, 3.2f, 5.2f, -1.2f, 0.4f, sky});
   o.push_back(Ground("LeftShore", -8, -10, 0, -3, stone, moss).j);
   o.push_back(Ground("RightShore", 8.4f, -10, 16, -3, stone, moss).j);
   o.push_back(Ground("LakeBed", 0, -10, 8.4f, -8, stone, moss).j);
@@ -157,7 +148,7 @@ J Level18() {
 J Level19() {
   const J sky = Rgba(0.42f, 0.5f, 0.7f);
   const J stone = Rgba(0.7f, 0.72f, 0.85f), frost = Rgba(0.85f, 0.9f, 0.95f);
-  J o = Opening({2.8f, 0.6f, 8.5f, -1.0f, 4.2f, -0.4f, 1.4f, sky}, {0, 1, 2});
+  J o = LevelOpening({2.8f, 0.6f, 8.5f, -1.0f, 4.2f, -0.4f, 1.4f, sky});
   o.push_back(Ground("Plain", -12, -10, 1, -3, stone, frost).j);
   o.push_back(Ground("Ceiling", 3.4f, 3.6f, 10, 4.8f, stone, frost).j);
   o.push_back(Ground("Shelf", 7.4f, 2.4f, 10, 3.6f, stone, frost).j);
@@ -182,7 +173,7 @@ J Level19() {
 J Level20() {
   const J sky = Rgba(0.98f, 0.74f, 0.58f);
   const J stone = Rgba(0.85f, 0.7f, 0.65f), grass = Rgba(0.45f, 0.65f, 0.3f);
-  J o = Opening({2.8f, -2.6f, 8.5f, 2.2f, 4.2f, -3.4f, -1.4f, sky}, {0, 1, 2});
+  J o = LevelOpening({2.8f, -2.6f, 8.5f, 2.2f, 4.2f, -3.4f, -1.4f, sky});
   o.push_back(Ground("LeftShore", -8, -12, 0, -6, stone, grass).j);
   o.push_back(Ground("PoolBed", 0, -12, 3.0f, -9, stone, grass).j);
   o.push_back(WaterPool("pool", 0, -9, 3.0f, -6.3f).j);

@@ -6,9 +6,9 @@
 //
 //   make_levels [--content DIR]
 //
-// The output depends on nothing but the sources in this folder (and the layers and tags of project.json, kept). Scenes and
-// templates stay plain JSON that the game reads; a level designer may edit them by hand, but regenerating
-// overwrites such edits.
+// The output depends on nothing but the sources in this folder (and the layers and tags of project.json,
+// kept). Scenes and templates stay plain JSON that the game reads; a level designer may edit them by hand,
+// but regenerating overwrites such edits.
 
 #include <cstdio>
 #include <exception>
@@ -389,26 +389,13 @@ struct LevelScene {
 
 // The levels in build order: level n is build index n + 1.
 const LevelScene kLevels[] = {
-    {"scenes/level1.json", Level1},
-    {"scenes/level2.json", Level2},
-    {"scenes/level3.json", Level3},
-    {"scenes/level4.json", Level4},
-    {"scenes/level5.json", Level5},
-    {"scenes/level6.json", Level6},
-    {"scenes/level7.json", Level7},
-    {"scenes/level8.json", Level8},
-    {"scenes/level9.json", Level9},
-    {"scenes/level10.json", Level10},
-    {"scenes/level11.json", Level11},
-    {"scenes/level12.json", Level12},
-    {"scenes/level13.json", Level13},
-    {"scenes/level14.json", Level14},
-    {"scenes/level15.json", Level15},
-    {"scenes/level16.json", Level16},
-    {"scenes/level17.json", Level17},
-    {"scenes/level18.json", Level18},
-    {"scenes/level19.json", Level19},
-    {"scenes/level20.json", Level20},
+    {"scenes/level1.json", Level1},   {"scenes/level2.json", Level2},   {"scenes/level3.json", Level3},
+    {"scenes/level4.json", Level4},   {"scenes/level5.json", Level5},   {"scenes/level6.json", Level6},
+    {"scenes/level7.json", Level7},   {"scenes/level8.json", Level8},   {"scenes/level9.json", Level9},
+    {"scenes/level10.json", Level10}, {"scenes/level11.json", Level11}, {"scenes/level12.json", Level12},
+    {"scenes/level13.json", Level13}, {"scenes/level14.json", Level14}, {"scenes/level15.json", Level15},
+    {"scenes/level16.json", Level16}, {"scenes/level17.json", Level17}, {"scenes/level18.json", Level18},
+    {"scenes/level19.json", Level19}, {"scenes/level20.json", Level20},
 };
 
 int LevelCount() {
