@@ -87,11 +87,16 @@ engine::Coroutine Line::ActivateLine() {
       const std::vector<engine::Vector2>& current = edge->points();
       // A pose written without a change (a body put back where it was) leaves the segment as it is.
       if (current.size() != 2 || current[0] != start || current[1] != end) {
-        edgePoints_.assign(current.begin(), current.end());
-        if (edgePoints_.size() < 2) edgePoints_.resize(2);
-        edgePoints_[0] = start;
-        edgePoints_[1] = end;
-        edge->SetPoints(edgePoints_);
+        if (current.size() <= 2) {
+          const engine::Vector2 segment[] = {start, end};
+          edge->SetPoints(segment);
+        } else {
+          // Points beyond the first two (a template drawn with more) stay as they are.
+          edgePoints_.assign(current.begin(), current.end());
+          edgePoints_[0] = start;
+          edgePoints_[1] = end;
+          edge->SetPoints(edgePoints_);
+        }
       }
     }
     co_await engine::WaitForEndOfFrame();
