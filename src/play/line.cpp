@@ -69,19 +69,35 @@ engine::Coroutine Line::ActivateLine() {
     drawnFrom = from;
     drawnTo = to;
     drawnAt = engine::Transform::PoseClock();
+    // Each reference is looked up once a frame: there are a thousand lines and more.
+    engine::LineRenderer* renderer = lineRenderer;
+    engine::EdgeCollider2D* edge = edgeCollider2D;
     const engine::Vector3 endWorld = to->position();
-    if (lineRenderer) {
-      lineRenderer->SetPosition(0, from->position());
-      lineRenderer->SetPosition(1, endWorld);
+    if (renderer) {
+      renderer->SetPosition(0, from->position());
+      renderer->SetPosition(1, endWorld);
     }
-    if (edgeCollider2D) {
-      edgePoints_.assign(edgeCollider2D->points().begin(), edgeCollider2D->points().end());
-      if (edgePoints_.size() < 2) edgePoints_.resize(2);
-      const engine::Vector3 local = transform()->localPosition();
-      const engine::Vector3 offset = getRelativePosition(transform(), endWorld) * kEdgeUnitsPerWorldUnit;
-      edgePoints_[0] = {local.x, local.y};
-      edgePoints_[1] = {offset.x, offset.y};
-      edgeCollider2D->SetPoints(edgePoints_);
+    if (edge) {
+      engine::Transform* own = transform();
+      const engine::Vector3 local = own->localPosition();
+      const engine::Vector3 offset =
+          RelativeTo(own->position(), own->rotation(), endWorld) * kEdgeUnitsPerWorldUnit;
+      const engine::Vector2 start{local.x, local.y};
+      const engine::Vector2 end{offset.x, offset.y};
+      const std::vector<engine::Vector2>& current = edge->points();
+      // A pose written without a change (a body put back where it was) leaves the segment as it is.
+      if (current.size() != 2 || current[0] != start || current[1] != end) {
+        if (current.size() <= 2) {
+          const engine::Vector2 segment[] = {start, end};
+          edge->SetPoints(segment);
+        } else {
+          // Points beyond the first two (a template drawn with more) stay as they are.
+          edgePoints_.assign(current.begin(), current.end());
+          edgePoints_[0] = start;
+          edgePoints_[1] = end;
+          edge->SetPoints(edgePoints_);
+        }
+      }
     }
     co_await engine::WaitForEndOfFrame();
   }
@@ -94,10 +110,16 @@ void Line::DeActivateLine() {
 
 engine::Vector3 Line::getRelativePosition(const engine::Transform* origin, engine::Vector3 position) {
   if (!origin) return position;
-  const engine::Vector3 d = position - origin->position();
-  return {engine::Vector3::Dot(d, origin->right().normalized()),
-          engine::Vector3::Dot(d, origin->up().normalized()),
-          engine::Vector3::Dot(d, origin->forward().normalized())};
+  return RelativeTo(origin->position(), origin->rotation(), position);
+}
+
+engine::Vector3 Line::RelativeTo(engine::Vector3 originPosition, engine::Quaternion originRotation,
+                                 engine::Vector3 position) {
+  // The axes from one world rotation: each axis getter would walk the hierarchy again.
+  const engine::Vector3 d = position - originPosition;
+  return {engine::Vector3::Dot(d, (originRotation * engine::Vector3::right()).normalized()),
+          engine::Vector3::Dot(d, (originRotation * engine::Vector3::up()).normalized()),
+          engine::Vector3::Dot(d, (originRotation * engine::Vector3::forward()).normalized())};
 }
 
 }  // namespace goo

@@ -36,6 +36,10 @@ class Line : public engine::Component {
   static engine::Vector3 getRelativePosition(const engine::Transform* origin, engine::Vector3 position);
 
  private:
+  // getRelativePosition with the origin's world pose already at hand.
+  static engine::Vector3 RelativeTo(engine::Vector3 originPosition, engine::Quaternion originRotation,
+                                    engine::Vector3 position);
+
   engine::CoroutineHandle tracking_;
   std::vector<engine::Vector2> edgePoints_;  // reused every frame
 };

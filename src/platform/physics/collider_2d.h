@@ -113,6 +113,9 @@ class Collider2D : public Component {
   size_t heldIndex_ = SIZE_MAX;
   std::array<float, 4> heldPose_{};  // x, y, sine, cosine
   std::vector<int> heldProxies_;     // one per fixture
+  // New points whose place the fixtures and the tree do not show yet: queries are the only readers
+  // of held shapes, so they are placed when one looks (PhysicsWorldImpl::FollowHeld).
+  bool heldDirty_ = false;
 };
 
 class CircleCollider2D final : public Collider2D {

@@ -611,6 +611,7 @@ void PhysicsWorldImpl::Unbind(Collider2D& c) {
 void PhysicsWorldImpl::DestroyFixtures(Collider2D& c) {
   for (int proxy : c.heldProxies_) heldTree_.DestroyProxy(proxy);
   c.heldProxies_.clear();
+  c.heldDirty_ = false;  // new fixtures are built from the points as they are
   for (b2Fixture* f : c.fixtures_) c.body_->DestroyFixture(f);
   c.fixtures_.clear();
   pairGridDirty_ = true;
@@ -670,16 +671,24 @@ void PhysicsWorldImpl::ApplyMaterial(Collider2D& c) {
 bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   if (c.world_ != this || !c.body_ || c.fixtures_.empty() || Refuse("changing a collider")) return false;
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
+  if (c.held_) {
+    // A level rewrites its 1,200 lines every frame while nothing may look at them: the shapes are
+    // placed when a query does. The segments are checked now, by the frame they will be placed with
+    // (the collider's place on its body, which a pose write keeps), so points that need a rebuild
+    // (out of range, a segment more or less) are refused and reported at once, as before.
+    if (ShapeContext::MapEdges(FrameFromPlacement(c.placement_), c.points(), c.offset(), segments) ||
+        segments.size() != c.fixtures_.size())
+      return false;
+    c.heldDirty_ = true;
+    heldStale_ = true;
+    return true;
+  }
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
   // Points out of range go through a rebuild, which tells of them.
   if (ShapeContext::MapEdges(frame, c.points(), c.offset(), segments) ||
       segments.size() != c.fixtures_.size())
     return false;
   c.placement_ = PlacementOf(frame);
-  if (c.held_) {
-    WriteHeldEdges(c, segments, HoldPose(c));
-    return true;
-  }
   bool moved = false;
   for (size_t i = 0; i < segments.size(); ++i) {
     auto* edge = static_cast<b2EdgeShape*>(c.fixtures_[i]->GetShape());
@@ -785,13 +794,20 @@ void PhysicsWorldImpl::FollowHeld() {
   for (size_t i = held_.size(); i-- > 0;) {
     Collider2D* c = held_[i];
     const b2Transform xf = HoldPose(*c);
-    if (xf.p.x == c->heldPose_[0] && xf.p.y == c->heldPose_[1] && xf.q.s == c->heldPose_[2] &&
-        xf.q.c == c->heldPose_[3])
+    if (!c->heldDirty_ && xf.p.x == c->heldPose_[0] && xf.p.y == c->heldPose_[1] &&
+        xf.q.s == c->heldPose_[2] && xf.q.c == c->heldPose_[3])
       continue;
+    c->heldDirty_ = false;
     // The shapes keep their place on the body (a change of it comes as a pose write): only the body's
     // pose is applied again, without walking the hierarchy.
     if (!MapHeldEdges(static_cast<EdgeCollider2D&>(*c), FrameFromPlacement(c->placement_), xf)) Rebuild(*c);
   }
+}
+
+bool PhysicsWorldImpl::HeldOnLayerIn(LayerMask mask) const {
+  for (const Collider2D* c : held_)
+    if (mask.Contains(c->gameObject()->layer)) return true;
+  return false;
 }
 
 void PhysicsWorldImpl::ReviewHolding() {
@@ -945,8 +961,8 @@ void PhysicsWorldImpl::Step(float dt) {
   WriteBack();
   TriggerPass();
   stepping_ = false;
+  // Held shapes follow their bodies when a query next looks at them.
   heldStale_ = true;
-  FollowHeld();
   // A pair that touched, parted and touched again between sub-steps began once in this step: only
   // its first record goes on. Records of earlier steps still waiting for delivery are not compared.
   const auto first = static_cast<ptrdiff_t>(readyCollisions_.size());
@@ -1283,7 +1299,9 @@ void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector
     }
   } query{bp, shape, identity, box, mask, out};
   bp.Query(&query, box);
-  if (held_.empty()) return Sort(out);
+  // Walkers search for balls many times a frame: a query that cannot find a held shape (by the
+  // layers their objects are on now) leaves them where they are.
+  if (!HeldOnLayerIn(mask)) return Sort(out);
   if (heldStale_) FollowHeld();
   struct HeldQuery {
     const b2DynamicTree& tree;

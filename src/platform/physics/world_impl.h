@@ -199,8 +199,11 @@ class PhysicsWorldImpl final : public b2ContactListener,
   bool MapHeldEdges(EdgeCollider2D& c, const ShapeFrame& frame, const b2Transform& hold);
   void WriteHeldEdges(Collider2D& c, const std::vector<std::array<b2Vec2, 2>>& segments,
                       const b2Transform& hold);
-  // Re-places held shapes whose body moved (after a step, or before a query after a teleport).
+  // Places held shapes whose body moved or whose points were rewritten since they were last placed;
+  // run before a query that could find one.
   void FollowHeld();
+  // Whether some held collider's object is on a layer of `mask` (the live field, as queries read it).
+  bool HeldOnLayerIn(LayerMask mask) const;
   // Holds or releases colliders when the layers in use, the table or the setting changed.
   void ReviewHolding();
 

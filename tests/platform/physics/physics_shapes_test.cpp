@@ -215,6 +215,49 @@ TEST_F(QuietEdgeTest, IsFoundWhereverItsBodyOrItsPointsPutIt) {
   EXPECT_FALSE(FoundAt({now.x + 1, now.y + 0.5f}));
 }
 
+TEST_F(QuietEdgeTest, RewritesNoQueryLookedAtAreFoundWhereTheLastOnePutIt) {
+  // Rewritten every frame while the body falls, with searches between that cannot find lines: the
+  // next search for lines sees the last points on the body where it is now.
+  const LayerMask balls{1u << 0};
+  for (int i = 1; i <= 5; ++i) {
+    const Vector2 tip[] = {{0, 0}, {2, 0.2f * static_cast<float>(i)}};
+    edge->SetPoints(tip);
+    EXPECT_EQ(edge->shapeCount(), 1);
+    EXPECT_EQ(OverlapCircle(ball->transform()->position(), 0.1f, balls)->gameObject(), ball);
+    Steps(1);
+  }
+  const Vector3 at = ball->transform()->position();
+  EXPECT_TRUE(FoundAt({at.x + 2, at.y + 1}));
+  EXPECT_FALSE(FoundAt({at.x + 2, at.y + 0.8f}));
+  EXPECT_EQ(Names(engine::Physics2D::OverlapPointAll({at.x + 2, at.y + 1}, LayerMask{1u << kLineLayer})),
+            std::vector<std::string>{});  // a point is never inside an edge
+
+  // A layer written by code counts for searches at once, as for any collider.
+  line->layer = 3;
+  EXPECT_FALSE(FoundAt({at.x + 2, at.y + 1}));
+  EXPECT_EQ(OverlapCircle({at.x + 1, at.y + 0.5f}, 0.05f, LayerMask{1u << 3}), edge);
+}
+
+TEST_F(QuietEdgeTest, PointsThatNeedNewShapesAreTakenAtOnce) {
+  // Out of range or of no length: the shapes are rebuilt (and the refusal logged) when written,
+  // before any search looks.
+  ASSERT_EQ(edge->shapeCount(), 1);
+  const Vector2 dot[] = {{1, 1}, {1, 1}};
+  edge->SetPoints(dot);
+  EXPECT_EQ(edge->shapeCount(), 0);
+  const Vector2 back[] = {{0, 0}, {0, 2}};
+  edge->SetPoints(back);
+  EXPECT_EQ(edge->shapeCount(), 1);
+  const Vector2 far[] = {{0, 0}, {3e5f, 0}};
+  edge->SetPoints(far);
+  EXPECT_EQ(edge->shapeCount(), 0);
+  EXPECT_TRUE(LogContains("points out of range"));
+  edge->SetPoints(back);
+  Steps(2);
+  const Vector3 at = ball->transform()->position();
+  EXPECT_TRUE(FoundAt({at.x, at.y + 1}));
+}
+
 TEST_F(QuietEdgeTest, ReportsOnceALayerItPairsWithIsInUse) {
   auto* log = line->AddComponent<EventLog>();
   GameObject* walker = Object("walker", {0, 0});
