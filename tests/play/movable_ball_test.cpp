@@ -85,6 +85,27 @@ TEST_F(MovableBallTest, PutDownOutOfReachItLeavesTheStructureOnBothSides) {
   EXPECT_TRUE(Lists(spawner_->allGooCopy, ball));
 }
 
+TEST_F(MovableBallTest, PutDownOnALineItLeavesTheStructureAndWalks) {
+  HoldAndDrop(ball);
+  ASSERT_TRUE(Joined(left));
+  Point* a = StructureBall("a", {9, 10});
+  Point* b = StructureBall("b", {11, 10});
+  GameObject* lineObject = MakeLineObject("walkway", a->transform());
+  Line* line = lineObject->GetComponent<Line>();
+  line->startPos = a->transform();
+  line->endPos = b->transform();
+  line->LineManager(Line::LineState::Activate);
+  Frames(1, 0.02);
+
+  PickUpAndDrop({10, 10});
+
+  EXPECT_TRUE(LogContains("AddGooInStructure"));
+  EXPECT_EQ(ball->followPath->target.Get(), b->transform());
+  for (const Point* n : {left, right}) EXPECT_FALSE(Joined(n)) << n->gameObject()->name;
+  EXPECT_TRUE(ball->lineManager->distanceJoint.empty());
+  EXPECT_EQ(gameData_->totalBlackGoo, 3);
+}
+
 TEST_F(MovableBallTest, WalkersOnALegOfTheBallThatLeavesFinishOnTheStructure) {
   struct Case {
     const char* name;
