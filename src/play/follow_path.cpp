@@ -210,7 +210,8 @@ void FollowPath::StopMovement() {
 }
 
 void FollowPath::LeaveNode(const engine::Transform* node) {
-  if (!legRunning_ || !node) return;
+  // A hidden walker runs no task, whatever its leg was when it was hidden.
+  if (!legRunning_ || !node || !gameObject()->activeInHierarchy()) return;
   engine::Transform* from = startPoint.Get();
   engine::Transform* to = target.Get();
   engine::Transform* other = to == node ? from : from == node ? to : nullptr;
