@@ -65,6 +65,7 @@ void FollowPath::Init() {
 
 void FollowPath::BeginLeg(float elapsed) {
   StopAllCoroutines();
+  legRunning_ = true;
   StartCoroutine(StartMovement(elapsed));
 }
 
@@ -79,6 +80,7 @@ engine::Coroutine FollowPath::StartMovement(float PathStart_) {
                        std::to_string(completeTime) + "; legs end at once");
   }
   const int freeLayer = engine::LayerMaskUtil::NameToLayer("FreePoint");
+  legRunning_ = true;
   float t = PathStart_;
   while (t < completeTime) {
     co_await engine::WaitForEndOfFrame();
@@ -92,10 +94,12 @@ engine::Coroutine FollowPath::StartMovement(float PathStart_) {
                          "' is gone; the walker stops");
       target = nullptr;
       inMovement = false;
+      legRunning_ = false;
       StartCoroutine(GetTarget());
       co_return;
     }
     if (IsBrokenOff(to, freeLayer) || IsBrokenOff(from, freeLayer)) {
+      legRunning_ = false;
       FallOffBrokenLeg();
       co_return;
     }
@@ -114,6 +118,7 @@ engine::Coroutine FollowPath::StartMovement(float PathStart_) {
   }
   target = nullptr;
   inMovement = false;
+  legRunning_ = false;
   StartCoroutine(GetTarget());
 }
 
@@ -170,6 +175,7 @@ engine::Coroutine FollowPath::GetTarget() {
     }
     co_await engine::WaitForEndOfFrame();
   }
+  legRunning_ = true;
   StartCoroutine(StartMovement(0));
 }
 
@@ -198,12 +204,28 @@ void FollowPath::SetStartPoint(Line* line_Script) {
 
 void FollowPath::StopMovement() {
   StopAllCoroutines();
+  legRunning_ = false;
   target = nullptr;
   inMovement = false;
 }
 
+void FollowPath::LeaveNode(const engine::Transform* node) {
+  // A hidden walker runs no task, whatever its leg was when it was hidden.
+  if (!legRunning_ || !node || !gameObject()->activeInHierarchy()) return;
+  engine::Transform* from = startPoint.Get();
+  engine::Transform* to = target.Get();
+  engine::Transform* other = to == node ? from : from == node ? to : nullptr;
+  // Without another structure ball on the leg there is nowhere to go: the broken-leg rule applies.
+  if (!other || other == node || other == transform()) return;
+  // Starting from itself, the walker closes on the remaining end and stands on it when the leg ends.
+  startPoint = transform();
+  target = other;
+  BeginLeg(0);
+}
+
 void FollowPath::MovementComplete() {
   StopAllCoroutines();
+  legRunning_ = false;
   target = nullptr;
   StartCoroutine(GetTarget());
 }

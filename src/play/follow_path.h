@@ -36,6 +36,9 @@ class FollowPath : public engine::Component {
   void SetStartPoint(Line* line_Script);
   void StopMovement();
   void MovementComplete();
+  // `node` has been taken out of the structure by the player: a leg to or from it goes on to the
+  // leg's other end from where the walker stands, instead of heading for a ball in the air.
+  void LeaveNode(const engine::Transform* node);
 
  private:
   // Every entry point that starts a leg ends whatever task runs, so one walker never runs two.
@@ -46,6 +49,8 @@ class FollowPath : public engine::Component {
   void FallOffBrokenLeg();
   void CountArrival();
   bool warnedCompleteTime_ = false;
+  // A leg task is under way (not searching, not stopped, not fallen off).
+  bool legRunning_ = false;
 };
 
 }  // namespace goo

@@ -29,9 +29,14 @@ void DestroyJoint(engine::DistanceJoint2D* joint) {
 }
 
 template <class T>
-void EraseFirst(std::vector<engine::Ref<T>>& list, const T* item) {
-  auto it = std::find_if(list.begin(), list.end(), [item](const engine::Ref<T>& r) { return r.Get() == item; });
-  if (it != list.end()) list.erase(it);
+bool Holds(const std::vector<engine::Ref<T>>& list, const T* item) {
+  return std::any_of(list.begin(), list.end(), [item](const engine::Ref<T>& r) { return r.Get() == item; });
+}
+
+// Entries that are gone are dropped on the way.
+template <class T>
+void EraseAllOf(std::vector<engine::Ref<T>>& list, const std::vector<engine::Ref<T>>& items) {
+  std::erase_if(list, [&items](const engine::Ref<T>& r) { return !r || Holds(items, r.Get()); });
 }
 
 void RefreshGooDisplay() {
@@ -106,8 +111,8 @@ engine::Coroutine LineManager::DrawNewLine() {
 engine::Collider2D* LineManager::CanAddInStructure() {
   if (!point) return nullptr;
   // Asked every frame while a ball is held: the list is kept between calls.
-  engine::Physics2D::OverlapCircleAll(transform()->position(), kLineUnderBallRadius, point->layerMask_LineCollider,
-                                      lineScratch_);
+  engine::Physics2D::OverlapCircleAll(transform()->position(), kLineUnderBallRadius,
+                                      point->layerMask_LineCollider, lineScratch_);
   for (engine::Collider2D* c : lineScratch_)
     if (!IsOwnConnection(c)) return c;
   return nullptr;
@@ -115,6 +120,8 @@ engine::Collider2D* LineManager::CanAddInStructure() {
 
 void LineManager::AddGooInStructure(engine::Collider2D* collider2D_) {
   if (!point) return;
+  // A movable ball of the structure put down on a line walks as free goo: its old connections go.
+  if (point->builtIn) LeaveStructure();
   Line* line = collider2D_ ? collider2D_->gameObject()->GetComponent<Line>() : nullptr;
   if (!line || !followPath) {
     // Nothing to walk on: the ball falls like any failed drop rather than hanging in the air.
@@ -128,7 +135,8 @@ void LineManager::AddGooInStructure(engine::Collider2D* collider2D_) {
   if (layer >= 0)
     gameObject()->layer = layer;
   else
-    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" + point->layerMask_OnReleased + "'");
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" +
+                       point->layerMask_OnReleased + "'");
   followPath->SetStartPoint(line);
 }
 
@@ -163,12 +171,15 @@ void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2
   RemoveOwnColliders(reach);
 
   if (static_cast<int>(reach.size()) < point->minimumJoints) {
+    // A movable ball of the structure must not stay listed by balls it no longer hangs on.
+    if (point->builtIn) LeaveStructure();
     point->PointStateManager(Point::PointState::Released);
     RemoveAllJoints();
     if (SoundManager::SM) SoundManager::SM->ReleaseSound(1);
     return;
   }
 
+  const bool alreadyBuiltIn = point->builtIn;
   for (size_t i = 0; i < lines.size(); ++i) {
     Line* line = lines[i];
     if (!line) continue;
@@ -197,8 +208,11 @@ void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2
   }
 
   IfEndingPointInRange();
-  if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo - 1);
-  RefreshGooDisplay();
+  // A movable ball put down again was paid for when it was built in; it uses no new goo.
+  if (!alreadyBuiltIn) {
+    if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo - 1);
+    RefreshGooDisplay();
+  }
   point->PointStateManager(Point::PointState::FixedJoint);
   IsGooFinished();
   if (CreatePoint* spawner = CreatePoint::OfLevel()) {
@@ -263,7 +277,8 @@ void LineManager::IfEndingPointInRange() {
 
   const int layer = engine::Engine::Current().project().NameToLayer(point->layerMask_);
   if (layer < 0) {
-    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" + point->layerMask_ + "'");
+    engine::Log::Error("LineManager on '" + gameObject()->name + "': unknown layer '" + point->layerMask_ +
+                       "'");
     return;
   }
   if (engine::Transform* group = first->transform()->parent()) {
@@ -300,23 +315,8 @@ void LineManager::BreakGooStructure(BreakGoo::HurdleType hurdleType) {
   if (!point || hurdleType == BreakGoo::HurdleType::None) return;
 
   if (point->pointState == Point::PointState::FixedJoint) {
-    // Taken out first: a neighbour's lists are edited while this one is walked.
-    for (const auto& neighbour : std::exchange(allPath, {}))
-      if (LineManager* other = LineManagerOf(neighbour)) EraseFirst<Point>(other->allPath, point);
-    // Joints made by neighbours that reached this ball go with the lines they drew; this ball's own
-    // joints go with its lines, index for index.
-    const size_t drawnForOthers = std::min(otherDistanceJoint.size(), otherLine.size());
-    for (const auto& joint : otherDistanceJoint) DestroyJoint(joint);
-    otherDistanceJoint.clear();
-    for (size_t i = 0; i < drawnForOthers; ++i)
-      if (Line* line = otherLine[i]) line->LineManager(Line::LineState::DeActivate);
-    otherLine.erase(otherLine.begin(), otherLine.begin() + static_cast<std::ptrdiff_t>(drawnForOthers));
-    for (size_t i = 0; i < distanceJoint.size(); ++i) {
-      DestroyJoint(distanceJoint[i]);
-      if (i < lines.size())
-        if (Line* line = lines[i]) line->LineManager(Line::LineState::DeActivate);
-    }
-    distanceJoint.clear();
+    DetachFromStructure();
+    point->builtIn = false;
 
     CreatePoint* spawner = CreatePoint::OfLevel();
     if (hurdleType == BreakGoo::HurdleType::Spicke) {
@@ -338,6 +338,50 @@ void LineManager::BreakGooStructure(BreakGoo::HurdleType hurdleType) {
     const bool walking = followPath && followPath->inMovement;
     if (!walking) GooHitOnSpickes(-1);
   }
+}
+
+void LineManager::LeaveStructure() {
+  if (!point) return;
+  // Walkers on a leg to or from this ball go on to the other end while it is still listed there.
+  const engine::Transform* here = transform();
+  engine::Engine::Current().ForEachObject([here](engine::GameObject& o) {
+    if (FollowPath* walker = o.GetComponent<FollowPath>()) walker->LeaveNode(here);
+  });
+  DetachFromStructure();
+  point->builtIn = false;
+  // Back to the stock as free goo, which the stock counts, walking or not.
+  if (GameData::GD) GameData::GD->totalBlackGoo += 1;
+  RefreshGooDisplay();
+  if (GameManager::GM) GameManager::GM->totalAttachedGoo = std::max(0, GameManager::GM->totalAttachedGoo - 1);
+  if (CreatePoint* spawner = CreatePoint::OfLevel()) {
+    spawner->RemoveFromCopy(point);
+    spawner->allGooCopy.push_back(point);
+  }
+}
+
+void LineManager::DetachFromStructure() {
+  const Point* self = point;
+  // Taken out first: the neighbours' lists are edited while this one is walked.
+  for (const auto& neighbour : std::exchange(allPath, {})) {
+    LineManager* other = LineManagerOf(neighbour);
+    if (!other || other == this) continue;
+    std::erase_if(other->allPath, [self](const engine::Ref<Point>& r) { return !r || r.Get() == self; });
+    EraseAllOf(other->distanceJoint, otherDistanceJoint);
+    EraseAllOf(other->otherDistanceJoint, distanceJoint);
+    EraseAllOf(other->otherLine, lines);
+  }
+  for (const auto& joint : otherDistanceJoint) DestroyJoint(joint);
+  otherDistanceJoint.clear();
+  // A neighbour's line drawn here may have been moved on since (a movable neighbour put down
+  // elsewhere reuses its pool): only the ones that still end here go.
+  for (const auto& line : otherLine)
+    if (line && line->endPos.Get() == transform()) line->LineManager(Line::LineState::DeActivate);
+  otherLine.clear();
+  for (const auto& joint : distanceJoint) DestroyJoint(joint);
+  distanceJoint.clear();
+  // Every line of the pool starts at this ball, so none of them connects anything any more.
+  for (const auto& line : lines)
+    if (line) line->LineManager(Line::LineState::DeActivate);
 }
 
 void LineManager::GooHitOnSpickes(int updateGoo) {

@@ -48,8 +48,11 @@ class LineManager : public engine::Component {
   void CreateEndPath();
   void IsGooFinished();
 
-  // Breaking.
+  // Breaking, and a built-in ball leaving the structure.
   void BreakGooStructure(BreakGoo::HurdleType hurdleType);
+  // A ball of the structure that the player put down where it cannot stay (a failed drop, or onto a
+  // line to walk) leaves it completely and becomes a free ball of the stock again.
+  void LeaveStructure();
   void GooHitOnSpickes(int updateGoo);
 
   // Where a walker goes next from this ball: one of its neighbours at random; null without any, or
@@ -65,6 +68,9 @@ class LineManager : public engine::Component {
   Line* CloneLine();
   // Lines that start or end at this ball: a ball never walks onto its own connections.
   bool IsOwnConnection(const engine::Collider2D* collider) const;
+  // Takes this ball out of the structure on both sides: every neighbour forgets it, the joints
+  // either way are destroyed and the lines either way hidden. The stock is the caller's business.
+  void DetachFromStructure();
   // Drops this ball's own colliders from a query result.
   void RemoveOwnColliders(std::vector<engine::Collider2D*>& colliders) const;
 };

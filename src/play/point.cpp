@@ -102,6 +102,9 @@ void Point::FixedjointState() {
   SetEyes(false);
   SetBodyType(engine::RigidbodyType2D::Dynamic);
   if (engine::Rigidbody2D* body = rb) body->SetFreezeRotation(true);
+  // A movable ball put down again is the same ball: it keeps its count and its mass.
+  if (builtIn) return;
+  builtIn = true;
   int attached = 1;
   if (GameManager* gm = GameManager::GM) {
     attached = ++gm->totalAttachedGoo;

@@ -20,7 +20,15 @@ class FollowPath;
 // A goo ball's state and the physics configuration that belongs to each state.
 class Point : public engine::Component {
  public:
-  enum class PointState { None = 0, Free = 1, Hold = 2, Fixed = 3, Released = 4, FixedJoint = 5, MoveableJoint = 6 };
+  enum class PointState {
+    None = 0,
+    Free = 1,
+    Hold = 2,
+    Fixed = 3,
+    Released = 4,
+    FixedJoint = 5,
+    MoveableJoint = 6
+  };
 
   engine::Ref<PointMovement> pointMovement;
   engine::Ref<LineManager> lineManager;
@@ -38,6 +46,10 @@ class Point : public engine::Component {
   engine::Ref<engine::GameObject> eyes;
   bool isEndPoint = false;
   int minimumJoints = 2;
+  // Built into the structure: counted once in `GameManager::totalAttachedGoo` and taken from the
+  // stock once, however often a movable ball is put down again. Cleared when the ball leaves the
+  // structure (a failed drop, a break). Play state, not a setting.
+  bool builtIn = false;
 
   static void Declare(engine::Declaration<Point>& d);
 
@@ -67,11 +79,15 @@ class Point : public engine::Component {
 }  // namespace goo
 
 template <>
-inline std::span<const engine::EnumName<goo::Point::PointState>> engine::EnumNamesOf<goo::Point::PointState>() {
+inline std::span<const engine::EnumName<goo::Point::PointState>>
+engine::EnumNamesOf<goo::Point::PointState>() {
   using S = goo::Point::PointState;
-  static constexpr engine::EnumName<S> names[] = {{"None", S::None},         {"Free", S::Free},
-                                                  {"Hold", S::Hold},         {"Fixed", S::Fixed},
-                                                  {"Released", S::Released}, {"FixedJoint", S::FixedJoint},
+  static constexpr engine::EnumName<S> names[] = {{"None", S::None},
+                                                  {"Free", S::Free},
+                                                  {"Hold", S::Hold},
+                                                  {"Fixed", S::Fixed},
+                                                  {"Released", S::Released},
+                                                  {"FixedJoint", S::FixedJoint},
                                                   {"MoveableJoint", S::MoveableJoint}};
   return names;
 }
