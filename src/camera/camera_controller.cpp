@@ -124,18 +124,30 @@ bool CameraController::CastRay() {
   const engine::Vector3 world = camera->ScreenToWorldPoint(engine::Input::mousePosition());
   const std::vector<engine::Collider2D*> found =
       engine::Physics2D::OverlapCircleAll({world.x, world.y}, 0.5f, engine::Physics2D::DefaultRaycastLayers);
+  // The ball under the finger: of the balls that may be picked, the nearest to the press. The
+  // query's own order says nothing about where the balls are, and with walkers crowding a placed
+  // ball that may be picked up again, the first found is often not the one the player touched.
+  PointMovement* nearest = nullptr;
+  float best = 0;
   for (engine::Collider2D* collider : found) {
     PointMovement* movement = collider->gameObject()->GetComponent<PointMovement>();
     if (!movement) continue;
     Point* ball = movement->point ? movement->point.Get() : collider->gameObject()->GetComponent<Point>();
-    if (ball && (ball->pointState == Point::PointState::MoveableJoint ||
-                 ball->pointState == Point::PointState::None)) {
-      selectedPoint = movement->transform();
-      pointMovement = movement;
-      movement->OnBallPressed();
-      return false;
+    if (!ball ||
+        (ball->pointState != Point::PointState::MoveableJoint && ball->pointState != Point::PointState::None))
+      continue;
+    const engine::Vector3 at = movement->transform()->position();
+    const float d = (at.x - world.x) * (at.x - world.x) + (at.y - world.y) * (at.y - world.y);
+    if (!nearest || d < best) {
+      nearest = movement;
+      best = d;
     }
-    pointMovement = nullptr;
+  }
+  if (nearest) {
+    selectedPoint = nearest->transform();
+    pointMovement = nearest;
+    nearest->OnBallPressed();
+    return false;
   }
   return true;
 }

@@ -25,7 +25,8 @@ class CameraRouterTest : public BallTest {
   CameraController* controller_ = nullptr;
 };
 
-TEST_F(CameraRouterTest, APressTakesTheFirstPickableBallInQueryOrder) {
+// Of the pickable balls in reach, the nearest to the press; between balls as near, the first found.
+TEST_F(CameraRouterTest, APressTakesTheNearestPickableBallTheFirstFoundOnATie) {
   GameObject* plain = engine::CreateGameObject("Plain");
   auto* plainCollider = plain->AddComponent<engine::CircleCollider2D>();
   plainCollider->SetRadius(0.3f);
@@ -42,6 +43,16 @@ TEST_F(CameraRouterTest, APressTakesTheFirstPickableBallInQueryOrder) {
   EXPECT_EQ(controller_->selectedPoint.Get(), first->transform());
   EXPECT_EQ(controller_->pointMovement.Get(), first->pointMovement.Get());
   EXPECT_FALSE(controller_->canDrag);
+}
+
+TEST_F(CameraRouterTest, APressBesideAPlacedMovableBallTakesTheWalkerUnderIt) {
+  Point* placed = MakeBall("placed", {0, 0}, PS::MoveableJoint);
+  Point* walker = MakeBall("walker", {0.35f, 0});
+  PressAt({0.3f, 0});
+  Step();
+  EXPECT_EQ(walker->pointState, PS::Hold);
+  EXPECT_EQ(placed->pointState, PS::MoveableJoint);
+  EXPECT_EQ(controller_->selectedPoint.Get(), walker->transform());
 }
 
 TEST_F(CameraRouterTest, APressOnAStructureBallPansAgainstThePointer) {
