@@ -49,6 +49,14 @@ std::optional<fs::path> RelativeInside(const fs::path& path, const fs::path& dir
   return rel;
 }
 
+// A build-list entry names a file of the content folder: relative, and never stepping out of it.
+bool StaysInFolder(const fs::path& rel) {
+  if (rel.empty() || rel.is_absolute()) return false;
+  for (const auto& part : rel.lexically_normal())
+    if (part == "..") return false;
+  return true;
+}
+
 bool StartsWith(const fs::path& rel, const char* folder) {
   return !rel.empty() && *rel.begin() == folder;
 }
@@ -249,8 +257,7 @@ class ContentValidator {
     for (const std::string& entry : listed_) {
       const fs::path rel(entry);  // already lexically normal
       std::error_code ec;
-      if (rel.empty() || rel.is_absolute() || *rel.begin() == ".." ||
-          !fs::is_regular_file(contentDir_ / rel, ec))
+      if (!StaysInFolder(rel) || !fs::is_regular_file(contentDir_ / rel, ec))
         continue;  // reported by CheckBuildList
       if (LeadsOutside(contentDir_ / rel) || Has(targets, rel.generic_string())) continue;
       Target t = ContentTarget(rel);
@@ -265,10 +272,7 @@ class ContentValidator {
       const std::string& entry = p.scenes()[i];
       const std::string place = "scenes[" + std::to_string(i) + "]: ";
       fs::path rel(entry);
-      bool escapes = rel.empty() || rel.is_absolute();
-      for (const auto& part : rel.lexically_normal())
-        if (part == "..") escapes = true;
-      if (escapes) {
+      if (!StaysInFolder(rel)) {
         add(kProjectFile, place + QuoteText(entry) + " is not a file of the content folder");
         continue;
       }

@@ -65,7 +65,6 @@ void FollowPath::Init() {
 
 void FollowPath::BeginLeg(float elapsed) {
   StopAllCoroutines();
-  legRunning_ = true;
   StartCoroutine(StartMovement(elapsed));
 }
 
@@ -80,6 +79,8 @@ engine::Coroutine FollowPath::StartMovement(float PathStart_) {
                        std::to_string(completeTime) + "; legs end at once");
   }
   const int freeLayer = engine::LayerMaskUtil::NameToLayer("FreePoint");
+  // Set in the leg's first step, which runs when it is started: a walker told the same frame that
+  // a node leaves the structure already knows it is on a leg.
   legRunning_ = true;
   float t = PathStart_;
   while (t < completeTime) {
@@ -175,7 +176,6 @@ engine::Coroutine FollowPath::GetTarget() {
     }
     co_await engine::WaitForEndOfFrame();
   }
-  legRunning_ = true;
   StartCoroutine(StartMovement(0));
 }
 
