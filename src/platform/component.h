@@ -61,6 +61,11 @@ class Component : public Object {
   virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
   virtual void OnTriggerEnter2D(Collider2D* /*other*/) {}
 
+  // Engine use: a component whose fields follow other objects lazily (a line between two moving
+  // balls works its points out only when they are read) brings them up to date before the fields
+  // are read directly, by a state dump or a copy.
+  virtual void CatchUp() {}
+
  protected:
   Component() = default;
 

@@ -390,9 +390,12 @@ GameObject* Engine::Instantiate(const GameObject* original, std::optional<Vector
     return copy;
   };
   std::unique_ptr<GameObject> root = clone(original);
-  for (auto& [src, dst] : pairs)
+  for (auto& [src, dst] : pairs) {
+    // Objects are never const underneath: the pairs only promise not to change the original's fields.
+    const_cast<Component*>(src)->CatchUp();
     for (const FieldInfo& f : src->type_->fields)
       f.copy(dst->type_->self(dst), src->type_->constSelf(src), map);
+  }
   root->name = original->name + "(Clone)";
 
   GameObject* raw = root.get();

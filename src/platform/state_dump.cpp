@@ -45,6 +45,7 @@ Json ObjectEntry(const Engine& engine, const GameObject& o) {
     // The transform has no settings of its own; "position" and "scale" above carry its pose.
     if (c.get() == o.transform()) continue;
     Json settings = Json::object();
+    c->CatchUp();
     if (const ComponentType* type = c->type()) {
       const void* self = type->constSelf(c.get());
       for (const auto& f : type->fields) settings[f.name] = f.dump(self);

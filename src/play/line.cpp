@@ -29,19 +29,19 @@ void Line::OnEnable() {
 
 void Line::LineManager(LineState state_) {
   lineState = state_;
-  // A sleeping tracker looks at the new state (and at ends given with it) at the end of the frame.
-  tracking_.Wake();
   switch (state_) {
     case LineState::DeActivate:
       DeActivateLine();
       break;
     case LineState::Activate:
-      // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown. A
-      // tracker already running would only draw the same segment again beside the new one.
+      // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown. The
+      // ends may be new, so the segment follows them from now on.
       StopCoroutine(tracking_);
       if (gameObject()->activeInHierarchy()) tracking_ = StartCoroutine(ActivateLine());
       break;
     case LineState::None:
+      // The segment stays where it is.
+      StopFollowing();
       break;
   }
 }
@@ -50,62 +50,31 @@ engine::Coroutine Line::ActivateLine() {
   // A freshly cloned line has no ends until its owner gives them; there is nothing to show yet,
   // and the owner activates it again once they are set.
   if (!startPos || !endPos) co_return;
-  if (edgeCollider2D) edgeCollider2D->SetEnabled(true);
-  if (lineRenderer) lineRenderer->SetEnabled(true);
-  const engine::Transform* drawnFrom = nullptr;
-  const engine::Transform* drawnTo = nullptr;
-  uint64_t drawnAt = 0;
-  while (lineState == LineState::Activate) {
-    engine::Transform* from = startPos;
-    engine::Transform* to = endPos;
-    if (!from || !to) co_return;  // an end left the scene: keep the last drawn segment
-    // A settled structure holds still for long stretches: a line whose ends and own object have not
-    // moved since it was last drawn sleeps until one of them does, or its state operation runs.
-    if (from == drawnFrom && to == drawnTo && !from->ChangedSince(drawnAt) && !to->ChangedSince(drawnAt) &&
-        !transform()->ChangedSince(drawnAt)) {
-      co_await engine::WaitForPoseChange(from, to, transform());
-      continue;
-    }
-    drawnFrom = from;
-    drawnTo = to;
-    drawnAt = engine::Transform::PoseClock();
-    // Each reference is looked up once a frame: there are a thousand lines and more.
-    engine::LineRenderer* renderer = lineRenderer;
-    engine::EdgeCollider2D* edge = edgeCollider2D;
-    const engine::Vector3 endWorld = to->position();
-    if (renderer) {
-      renderer->SetPosition(0, from->position());
-      renderer->SetPosition(1, endWorld);
-    }
-    if (edge) {
-      engine::Transform* own = transform();
-      const engine::Vector3 local = own->localPosition();
-      const engine::Vector3 offset =
-          RelativeTo(own->position(), own->rotation(), endWorld) * kEdgeUnitsPerWorldUnit;
-      const engine::Vector2 start{local.x, local.y};
-      const engine::Vector2 end{offset.x, offset.y};
-      const std::vector<engine::Vector2>& current = edge->points();
-      // A pose written without a change (a body put back where it was) leaves the segment as it is.
-      if (current.size() != 2 || current[0] != start || current[1] != end) {
-        if (current.size() <= 2) {
-          const engine::Vector2 segment[] = {start, end};
-          edge->SetPoints(segment);
-        } else {
-          // Points beyond the first two (a template drawn with more) stay as they are.
-          edgePoints_.assign(current.begin(), current.end());
-          edgePoints_[0] = start;
-          edgePoints_[1] = end;
-          edge->SetPoints(edgePoints_);
-        }
-      }
-    }
-    co_await engine::WaitForEndOfFrame();
+  engine::LineRenderer* renderer = lineRenderer;
+  engine::EdgeCollider2D* edge = edgeCollider2D;
+  if (edge) edge->SetEnabled(true);
+  if (renderer) renderer->SetEnabled(true);
+  // There are a thousand lines and more, and while a structure sways every end moves every frame.
+  // The drawn segment and the walkable edge follow the two balls themselves, worked out only when
+  // they are drawn or searched, so a frame that looks at no line pays nothing for them. An end that
+  // leaves the scene leaves the segment as it was last worked out.
+  if (renderer) renderer->FollowEnds(startPos, endPos);
+  if (edge) {
+    const engine::Vector3 local = transform()->localPosition();
+    edge->FollowEnd({local.x, local.y}, endPos, kEdgeUnitsPerWorldUnit);
   }
+  co_return;
 }
 
 void Line::DeActivateLine() {
+  StopFollowing();
   if (lineRenderer) lineRenderer->SetEnabled(false);
   if (edgeCollider2D) edgeCollider2D->SetEnabled(false);
+}
+
+void Line::StopFollowing() {
+  if (lineRenderer) lineRenderer->StopFollowing();
+  if (edgeCollider2D) edgeCollider2D->StopFollowing();
 }
 
 engine::Vector3 Line::getRelativePosition(const engine::Transform* origin, engine::Vector3 position) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/engine.h"
 
 namespace engine {
@@ -26,7 +24,7 @@ class Line : public engine::Component {
 
   // A line being created applies its template's state.
   void Awake() override;
-  // Deactivation stops the tracking task; an active line picks it up again when shown once more.
+  // An active line shown once more follows its ends again (its task was refused while hidden).
   void OnEnable() override;
 
   // The line's state operation.
@@ -40,8 +38,10 @@ class Line : public engine::Component {
   static engine::Vector3 RelativeTo(engine::Vector3 originPosition, engine::Quaternion originRotation,
                                     engine::Vector3 position);
 
+  // The drawn segment and the edge stay where they were last worked out.
+  void StopFollowing();
+
   engine::CoroutineHandle tracking_;
-  std::vector<engine::Vector2> edgePoints_;  // reused every frame
 };
 
 }  // namespace goo

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/state_dump.h"
 #include "play/structure_fixture.h"
 
 namespace {
@@ -54,6 +55,38 @@ TEST_F(LineTest, BothEndsFollowMovingBallsEveryFrame) {
     EXPECT_EQ(engine::Physics2D::OverlapCircle(mid, 0.05f, engine_->project().GetMask({"ConnectionLine"})),
               line->edgeCollider2D.Get());
   }
+}
+
+TEST_F(LineTest, ASegmentIsWhereItsBallsAreWheneverItIsLookedAt) {
+  // No frame between the move and the look: the drawing, the walkers' search and a state dump all
+  // see the segment between the balls as they are now.
+  Point* a = StructureBall("a", {0, 0});
+  Point* b = StructureBall("b", {1, 0});
+  Line* line = Connect(a, b);
+  Frames(2, 0.02);
+  a->transform()->SetPosition({0.5f, 0.5f, 0});
+  b->transform()->SetPosition({2.5f, 0.5f, 0});
+  EXPECT_EQ(line->lineRenderer->GetPosition(0), (Vector3{0.5f, 0.5f, 0}));
+  EXPECT_EQ(line->lineRenderer->GetPosition(1), (Vector3{2.5f, 0.5f, 0}));
+  EXPECT_EQ(
+      engine::Physics2D::OverlapCircle({2, 0.5f}, 0.05f, engine_->project().GetMask({"ConnectionLine"})),
+      line->edgeCollider2D.Get());
+  b->transform()->SetPosition({0.5f, 2.5f, 0});
+  const engine::Json dump = engine::BuildStateDump(*engine_, nullptr);
+  bool seen = false;
+  for (const engine::Json& o : dump["objects"])
+    for (const engine::Json& c : o["components"])
+      if (c["type"] == "EdgeCollider2D" && o["path"].get<std::string>().starts_with("a/")) {
+        seen = true;
+        // Five edge units a world unit, as the template is drawn at a fifth of the scale.
+        EXPECT_EQ(c["settings"]["points"][1], engine::Json::array({0.0, 10.0}));
+      }
+  EXPECT_TRUE(seen);
+
+  // Told to stop (the state None), the segment stays where it was last looked at.
+  line->LineManager(Line::LineState::None);
+  b->transform()->SetPosition({3, 3, 0});
+  EXPECT_EQ(line->lineRenderer->GetPosition(1), (Vector3{0.5f, 2.5f, 0}));
 }
 
 TEST_F(LineTest, AfterHoldingStillALineFollowsWhateverMovesItsEnds) {

@@ -358,8 +358,55 @@ void EdgeCollider2D::Declare(Declaration<EdgeCollider2D>& d) {
 }
 
 void EdgeCollider2D::SetPoints(std::span<const Vector2> points) {
+  EndFollowing();
   points_.assign(points.begin(), points.end());
+  PointsChanged();
+}
+
+void EdgeCollider2D::PointsChanged() {
   if (PhysicsWorldImpl* w = physicsWorld(); w && !w->UpdateEdgesInPlace(*this)) ShapeChanged();
+}
+
+void EdgeCollider2D::FollowEnd(Vector2 start, Ref<Transform> end, float unitsPerWorldUnit) {
+  followStart_ = start;
+  followEnd_ = end;
+  followScale_ = unitsPerWorldUnit;
+  SetFollowingPoints(true);
+  if (PhysicsWorldImpl* w = physicsWorld()) w->FollowingChanged(*this);
+  CatchUpEnd();
+}
+
+void EdgeCollider2D::StopFollowing() {
+  if (!followingPoints()) return;
+  CatchUpEnd();
+  EndFollowing();
+}
+
+void EdgeCollider2D::EndFollowing() {
+  if (!followingPoints()) return;
+  SetFollowingPoints(false);
+  followEnd_.Reset();
+  if (PhysicsWorldImpl* w = physicsWorld()) w->FollowingChanged(*this);
+}
+
+bool EdgeCollider2D::WorkOutEnd() {
+  const Transform* end = followEnd_;
+  const Transform* own = transform();
+  if (!end || !own) return false;
+  // The axes from one world rotation: each axis getter would walk the hierarchy again.
+  const Vector3 d = end->position() - own->position();
+  const Quaternion q = own->rotation();
+  const Vector2 tip{Vector3::Dot(d, (q * Vector3::right()).normalized()) * followScale_,
+                    Vector3::Dot(d, (q * Vector3::up()).normalized()) * followScale_};
+  if (points_.size() >= 2 && points_[0] == followStart_ && points_[1] == tip) return false;
+  if (points_.size() < 2) points_.resize(2);
+  points_[0] = followStart_;
+  points_[1] = tip;
+  return true;
+}
+
+void EdgeCollider2D::CatchUpEnd() {
+  if (WorkOutEnd()) PointsChanged();
 }
 
 void EdgeCollider2D::BuildShapes(ShapeContext& context) const {

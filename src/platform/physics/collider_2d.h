@@ -10,6 +10,7 @@
 #include "platform/component.h"
 #include "platform/component_type.h"
 #include "platform/math.h"
+#include "platform/object.h"
 
 class b2Body;
 class b2Fixture;
@@ -73,6 +74,8 @@ class Collider2D : public Component {
 
  protected:
   Collider2D();
+  bool followingPoints() const { return following_; }
+  void SetFollowingPoints(bool value) { following_ = value; }
   template <class T>
   static void DeclareCommon(Declaration<T>& d) {
     d.Field("isTrigger", &Collider2D::isTrigger_)
@@ -107,6 +110,10 @@ class Collider2D : public Component {
   size_t triggerIndex_ = SIZE_MAX;
   // Where the shapes were built relative to their body, to rebuild only when that changes.
   std::array<float, 6> placement_{};
+  // An edge that works its points out from a transform when read (EdgeCollider2D::FollowEnd); the
+  // world lists it while it has shapes, so a step or a query can bring it up to date first.
+  bool following_ = false;
+  size_t followIndex_ = SIZE_MAX;
   // Shapes the world keeps out of Box2D's broad phase (see PhysicsWorldImpl::ShouldHold): they lie in
   // world space, placed by the body pose below, each with a proxy in the world's own tree.
   bool held_ = false;
@@ -160,16 +167,47 @@ class PolygonCollider2D final : public Collider2D {
 class EdgeCollider2D final : public Collider2D {
  public:
   static void Declare(Declaration<EdgeCollider2D>& d);
-  const std::vector<Vector2>& points() const { return points_; }
+  const std::vector<Vector2>& points() const {
+    if (followingPoints()) const_cast<EdgeCollider2D*>(this)->CatchUpEnd();
+    return points_;
+  }
+  // Ends FollowEnd: the last writer wins.
   void SetPoints(std::span<const Vector2> points);
   void SetPoints(std::initializer_list<Vector2> points) {
     SetPoints(std::span<const Vector2>(points.begin(), points.size()));
   }
   int edgeCount() const { return points_.size() < 2 ? 0 : static_cast<int>(points_.size()) - 1; }
 
+  // Point 0 is `start`; point 1 follows `end`: its offset from this object along the object's world
+  // axes (unit length, so the object's scale is not applied), times `unitsPerWorldUnit`. Further
+  // points stay. The points are worked out only when something reads them: a query whose layers
+  // could find the collider, a step it could collide in, points() or a copy. So a line between
+  // moving objects costs nothing in the frames that do not look at it. While `end` is gone the
+  // points last worked out stay.
+  void FollowEnd(Vector2 start, Ref<Transform> end, float unitsPerWorldUnit);
+  // The points stay where they were last worked out.
+  void StopFollowing();
+  bool following() const { return followingPoints(); }
+  void CatchUp() override {
+    if (followingPoints()) CatchUpEnd();
+  }
+
  private:
+  friend class PhysicsWorldImpl;
   void BuildShapes(ShapeContext& context) const override;
+  // The followed points, without telling the world; whether they changed.
+  bool WorkOutEnd();
+  // The followed points, the shapes told of a change as SetPoints tells them.
+  void CatchUpEnd();
+  void PointsChanged();
+
+  // Ends following without working the points out once more.
+  void EndFollowing();
+
   std::vector<Vector2> points_{{-0.5f, 0}, {0.5f, 0}};
+  Vector2 followStart_{};
+  Ref<Transform> followEnd_;
+  float followScale_ = 1;
 };
 
 }  // namespace engine

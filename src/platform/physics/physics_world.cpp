@@ -53,11 +53,15 @@ void AddTo(std::vector<T*>& list, T* item, size_t T::*index) {
 template <class T>
 bool RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
   size_t i = item->*index;
-  item->*index = kNotListed;
-  if (i >= list.size() || list[i] != item) return false;
+  if (i >= list.size() || list[i] != item) {
+    item->*index = kNotListed;
+    return false;
+  }
   list[i] = list.back();
   list[i]->*index = i;
   list.pop_back();
+  // After the move: the item may have been the last one, moved onto itself.
+  item->*index = kNotListed;
   return true;
 }
 
@@ -225,6 +229,7 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     c->held_ = false;
     c->heldIndex_ = kNotListed;
     c->heldProxies_.clear();
+    c->followIndex_ = kNotListed;
     Wait(*c);
   }
   for (DistanceJoint2D* j : joints_) {
@@ -547,6 +552,13 @@ void PhysicsWorldImpl::RemoveColliderSlot(Collider2D& c) {
 }
 
 void PhysicsWorldImpl::Bind(Collider2D& c) {
+  // The ends may have moved while the collider was away: its shapes are built from where they are.
+  if (c.following_) static_cast<EdgeCollider2D&>(c).WorkOutEnd();
+  BindShapes(c);
+  if (c.following_ && c.body_) ListFollower(c);
+}
+
+void PhysicsWorldImpl::BindShapes(Collider2D& c) {
   Rigidbody2D* rb = RigidbodyFor(c);
   b2Body* body = rb ? EnsureBody(*rb) : nullptr;
   if (!body) rb = nullptr;
@@ -580,6 +592,7 @@ void PhysicsWorldImpl::Bind(Collider2D& c) {
 }
 
 void PhysicsWorldImpl::Unbind(Collider2D& c) {
+  UnlistFollower(c);
   if (!c.body_) return;
   DestroyFixtures(c);
   if (c.held_) {
@@ -804,6 +817,32 @@ void PhysicsWorldImpl::FollowHeld() {
   }
 }
 
+void PhysicsWorldImpl::FollowingChanged(Collider2D& c) {
+  if (c.world_ != this) return;
+  if (c.following_ && c.body_ && c.followIndex_ == kNotListed) ListFollower(c);
+  if (!c.following_) UnlistFollower(c);
+}
+
+void PhysicsWorldImpl::ListFollower(Collider2D& c) {
+  if (c.followIndex_ == kNotListed)
+    AddTo(c.held_ ? heldFollowers_ : boxFollowers_, &c, &Collider2D::followIndex_);
+}
+
+void PhysicsWorldImpl::UnlistFollower(Collider2D& c) {
+  // Holding changes only through Unbind and Bind, so the list is the one the collider went into.
+  if (c.followIndex_ != kNotListed)
+    RemoveFrom(c.held_ ? heldFollowers_ : boxFollowers_, &c, &Collider2D::followIndex_);
+}
+
+void PhysicsWorldImpl::CatchUpFollowers(std::vector<Collider2D*>& list, uint64_t& caughtUpAt) {
+  const uint64_t now = Transform::PoseClock();
+  if (list.empty() || caughtUpAt == now) return;
+  caughtUpAt = now;
+  // Backwards: an edge whose new points need new shapes is rebuilt, which lists it again at the end.
+  for (size_t i = list.size(); i-- > 0;)
+    if (i < list.size()) static_cast<EdgeCollider2D*>(list[i])->CatchUpEnd();
+}
+
 bool PhysicsWorldImpl::HeldOnLayerIn(LayerMask mask) const {
   for (const Collider2D* c : held_)
     if (mask.Contains(c->gameObject()->layer)) return true;
@@ -950,6 +989,7 @@ void PhysicsWorldImpl::Step(float dt) {
   MakePendingJoints();
   RefilterChangedLayers();
   ReviewHolding();
+  CatchUpFollowers(boxFollowers_, boxFollowersAt_);
   RefitEdgeBodies();
   stepping_ = true;
   BeginMoves(dt);
@@ -1273,6 +1313,7 @@ void PhysicsWorldImpl::DeliverEvents() {
 void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector<Collider2D*>& out) {
   out.clear();
   EnsureAdopted();
+  CatchUpFollowers(boxFollowers_, boxFollowersAt_);
   RefitEdgeBodies();
   b2Transform identity;
   identity.SetIdentity();
@@ -1302,6 +1343,7 @@ void PhysicsWorldImpl::Overlap(const b2Shape& shape, LayerMask mask, std::vector
   // Walkers search for balls many times a frame: a query that cannot find a held shape (by the
   // layers their objects are on now) leaves them where they are.
   if (!HeldOnLayerIn(mask)) return Sort(out);
+  CatchUpFollowers(heldFollowers_, heldFollowersAt_);
   if (heldStale_) FollowHeld();
   struct HeldQuery {
     const b2DynamicTree& tree;

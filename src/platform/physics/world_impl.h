@@ -178,6 +178,7 @@ class PhysicsWorldImpl final : public b2ContactListener,
   void ReleaseNodeIfEmpty(GameObject& o, bool objectAlive);
   Rigidbody2D* RigidbodyFor(const Collider2D& c) const;
   void Bind(Collider2D& c);
+  void BindShapes(Collider2D& c);
   void Unbind(Collider2D& c);
   void BuildFixtures(Collider2D& c);
   void DestroyFixtures(Collider2D& c);
@@ -206,6 +207,18 @@ class PhysicsWorldImpl final : public b2ContactListener,
   bool HeldOnLayerIn(LayerMask mask) const;
   // Holds or releases colliders when the layers in use, the table or the setting changed.
   void ReviewHolding();
+
+  // ---- edges that follow a transform (EdgeCollider2D::FollowEnd) ----
+ public:
+  // Lists or unlists a collider whose following began or ended.
+  void FollowingChanged(Collider2D& c);
+
+ private:
+  void ListFollower(Collider2D& c);
+  void UnlistFollower(Collider2D& c);
+  // Works out the points of the listed edges if any pose was written since the list was last caught
+  // up: the held ones before a query that could find them, the others before a step and any query.
+  void CatchUpFollowers(std::vector<Collider2D*>& list, uint64_t& caughtUpAt);
 
   void ListJoint(DistanceJoint2D& j);
   void SetPending(DistanceJoint2D& j, bool pending);
@@ -269,6 +282,10 @@ class PhysicsWorldImpl final : public b2ContactListener,
   b2DynamicTree heldTree_;
   std::vector<Collider2D*> held_;
   bool heldStale_ = false;
+  std::vector<Collider2D*> heldFollowers_;
+  std::vector<Collider2D*> boxFollowers_;
+  uint64_t heldFollowersAt_ = 0;
+  uint64_t boxFollowersAt_ = 0;
   bool reviewHolding_ = true;
   uint32_t holdLayers_ = 0;
   bool holdMatrix_ = false;

@@ -36,9 +36,13 @@ RenderComponent::~RenderComponent() {
   list.all.pop_back();
 }
 
-bool RenderComponent::IsDrawn() const { return isActiveAndEnabled(); }
+bool RenderComponent::IsDrawn() const {
+  return isActiveAndEnabled();
+}
 
-const std::vector<RenderComponent*>& RenderComponent::All() { return List().all; }
+const std::vector<RenderComponent*>& RenderComponent::All() {
+  return List().all;
+}
 
 void RenderComponent::CollectDrawOrder(std::vector<RenderComponent*>& out) {
   out.clear();
@@ -77,12 +81,37 @@ void LineRenderer::Declare(Declaration<LineRenderer>& d) {
 }
 
 void LineRenderer::SetPosition(int index, Vector3 p) {
+  if (index == 0 || index == 1) StopFollowing();
   if (index >= 0 && index < positionCount()) positions_[static_cast<size_t>(index)] = p;
 }
 
 Vector3 LineRenderer::GetPosition(int index) const {
+  if (following_) CatchUpEnds();
   if (index >= 0 && index < positionCount()) return positions_[static_cast<size_t>(index)];
   return {};
+}
+
+void LineRenderer::FollowEnds(Ref<Transform> from, Ref<Transform> to) {
+  followFrom_ = from;
+  followTo_ = to;
+  following_ = true;
+  CatchUpEnds();
+}
+
+void LineRenderer::StopFollowing() {
+  if (!following_) return;
+  CatchUpEnds();
+  following_ = false;
+  followFrom_.Reset();
+  followTo_.Reset();
+}
+
+void LineRenderer::CatchUpEnds() const {
+  const Transform* from = followFrom_;
+  const Transform* to = followTo_;
+  if (!from || !to) return;
+  if (!positions_.empty()) positions_[0] = from->position();
+  if (positions_.size() > 1) positions_[1] = to->position();
 }
 
 bool Mesh::IsValid() const {

@@ -6,6 +6,7 @@
 #include "platform/component.h"
 #include "platform/component_type.h"
 #include "platform/math.h"
+#include "platform/object.h"
 #include "platform/render/sprite.h"
 
 namespace engine {
@@ -75,15 +76,37 @@ class LineRenderer final : public RenderComponent {
   int positionCount() const { return static_cast<int>(positions_.size()); }
   void SetPositionCount(int n) { positions_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
   // Out-of-range indices are ignored (GetPosition gives zero), as a drawing call must not throw.
+  // Writing point 0 or 1 ends FollowEnds: the last writer wins.
   void SetPosition(int index, Vector3 p);
   Vector3 GetPosition(int index) const;
-  const std::vector<Vector3>& positions() const { return positions_; }
+  const std::vector<Vector3>& positions() const {
+    if (following_) CatchUpEnds();
+    return positions_;
+  }
+
+  // Points 0 and 1 are the world positions of `from` and `to`, taken whenever the positions are read
+  // (drawn, GetPosition, positions()), so a line between moving objects costs nothing in a frame that
+  // does not draw it. While either end is gone the positions last taken stay. Other points stay as
+  // they are.
+  void FollowEnds(Ref<Transform> from, Ref<Transform> to);
+  // The positions stay where they were last taken.
+  void StopFollowing();
+  bool following() const { return following_; }
+  void CatchUp() override {
+    if (following_) CatchUpEnds();
+  }
   // The width for both ends.
   void SetWidth(float w) { startWidth = endWidth = w; }
   void SetColor(Color c) { startColor = endColor = c; }
 
  private:
-  std::vector<Vector3> positions_;
+  void CatchUpEnds() const;
+
+  // Worked out when read, so a const reader may bring them up to date.
+  mutable std::vector<Vector3> positions_;
+  bool following_ = false;
+  Ref<Transform> followFrom_;
+  Ref<Transform> followTo_;
 };
 
 // Triangles in the object's local space. Colours (one per vertex) and uv (one per vertex, origin at

@@ -275,3 +275,114 @@ TEST_F(QuietEdgeTest, ReportsOnceALayerItPairsWithIsInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edge on a child of a falling ball whose tip follows another object, as a connection line does:
+// on a layer that pairs with nothing (held outside Box2D) or with a walker layer (in Box2D).
+class FollowingEdgeTest : public PhysicsTest, public testing::WithParamInterface<bool> {
+ protected:
+  static constexpr int kLineLayer = 11;
+  static constexpr int kWalkerLayer = 12;
+  bool Held() const { return GetParam(); }
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    for (int other = 0; other < 32; ++other)
+      engine_->mutableProject().SetLayersCollide(kLineLayer, other, !Held() && other == kWalkerLayer);
+    owner = Ball("owner", {0, 5});
+    line = Object("line", {0, 5}, owner->transform());
+    line->layer = kLineLayer;
+    end = Object("end", {2, 5});
+    edge = line->AddComponent<EdgeCollider2D>();
+    edge->SetIsTrigger(true);
+    edge->FollowEnd({0, 0}, end->transform(), 1);
+    walker = Object("walker", {-20, 0});
+    Body(walker, RigidbodyType2D::Kinematic);
+    Circle(walker, 0.1f, true);
+    walker->layer = kWalkerLayer;
+    log = walker->AddComponent<EventLog>();
+    Steps(1);
+  }
+  bool FoundAt(Vector2 p) const { return OverlapCircle(p, 0.05f, LayerMask{1u << kLineLayer}) == edge; }
+  Vector2 OwnerAt() const {
+    const Vector3 p = owner->transform()->position();
+    return {p.x, p.y};
+  }
+
+  GameObject* owner = nullptr;
+  GameObject* line = nullptr;
+  GameObject* end = nullptr;
+  GameObject* walker = nullptr;
+  EdgeCollider2D* edge = nullptr;
+  EventLog* log = nullptr;
+};
+
+TEST_P(FollowingEdgeTest, IsFoundAndMetWhereItsEndsAreWithoutBeingWritten) {
+  // Both ends move: the owner falls in the steps, the end is moved by code. A search right after,
+  // with no frame between, finds the segment between them.
+  Steps(5);
+  end->transform()->SetPosition(Vector2{-3, 1});
+  const Vector2 from = OwnerAt();
+  const Vector2 middle{(from.x - 3) / 2, (from.y + 1) / 2};
+  EXPECT_TRUE(FoundAt(middle));
+  EXPECT_FALSE(FoundAt({1, 5}));
+  EXPECT_EQ(edge->points()[1], (Vector2{-3 - from.x, 1 - from.y}));
+
+  // A step meets it where it is: a walker put on the new segment before the step is told of it when
+  // the layers pair, and never when they do not.
+  end->transform()->SetPosition(Vector2{from.x, from.y - 4});
+  walker->transform()->SetPosition(Vector2{from.x, from.y - 2});
+  Steps(1);
+  EXPECT_EQ(log->events, Held() ? std::vector<std::string>{} : std::vector<std::string>{"trigger:line"});
+}
+
+TEST_P(FollowingEdgeTest, ComesBackWhereItsEndsAreAndKeepsItsLastPlaceWhenTheEndGoes) {
+  edge->SetEnabled(false);
+  end->transform()->SetPosition(Vector2{0, -4});
+  Steps(2);
+  edge->SetEnabled(true);
+  Vector2 from = OwnerAt();
+  EXPECT_TRUE(FoundAt({from.x, (from.y - 4) / 2}));
+
+  // Further points stay as they are.
+  const Vector2 bent[] = {{0, 0}, {1, 0}, {1, 1}};
+  edge->SetPoints(bent);
+  EXPECT_FALSE(edge->following());
+  edge->FollowEnd({0, 0}, end->transform(), 1);
+  from = OwnerAt();
+  EXPECT_EQ(edge->points(), (std::vector<Vector2>{{0, 0}, {-from.x, -4 - from.y}, {1, 1}}));
+
+  // The end leaves the scene: the points stay where they were last worked out.
+  const std::vector<Vector2> last = edge->points();
+  engine::Destroy(end);
+  Steps(1);
+  EXPECT_EQ(edge->points(), last);
+  EXPECT_EQ(edge->shapeCount(), 2);
+}
+
+TEST_P(FollowingEdgeTest, AnEndOutOfRangeRebuildsAndComesBack) {
+  // A tip beyond the coordinate limit cannot be a shape: refused and logged as a written point is;
+  // the edge takes shape again once the end is back.
+  end->transform()->SetPosition(Vector2{3e5f, 0});
+  EXPECT_FALSE(FoundAt({1, 5}));
+  Steps(1);
+  EXPECT_EQ(edge->shapeCount(), 0);
+  EXPECT_TRUE(LogContains("points out of range"));
+  end->transform()->SetPosition(Vector2{0, -4});
+  Steps(1);
+  const Vector2 from = OwnerAt();
+  EXPECT_TRUE(FoundAt({from.x, (from.y - 4) / 2}));
+  EXPECT_EQ(edge->shapeCount(), 1);
+
+  // A write by code ends the following, and so does StopFollowing.
+  const Vector2 flat[] = {{0, 0}, {1, 0}};
+  edge->SetPoints(flat);
+  end->transform()->SetPosition(Vector2{5, 5});
+  Steps(1);
+  EXPECT_EQ(edge->points(), (std::vector<Vector2>{{0, 0}, {1, 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, FollowingEdgeTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Held" : "InBox2D"; });
+
+}  // namespace

@@ -203,6 +203,42 @@ TEST_F(RenderTest, LineWidthAndColourRunFromStartToEndAndLocalLinesFollowTheirOb
   EXPECT_TRUE(Near(AtWorld(img, {-2, -2}), kBackground));
 }
 
+TEST_F(RenderTest, ALineFollowingTwoObjectsIsDrawnAndCopiedWhereTheyAreNow) {
+  MakeCamera();
+  GameObject* a = engine::CreateGameObject("a");
+  GameObject* b = engine::CreateGameObject("b");
+  a->transform()->SetPosition({-2, 2, 0});
+  b->transform()->SetPosition({2, 2, 0});
+  GameObject* holder = engine::CreateGameObject("holder");
+  auto* line = holder->AddComponent<engine::LineRenderer>();
+  line->SetWidth(0.3f);
+  line->SetColor({0, 1, 0, 1});
+  line->FollowEnds(a->transform(), b->transform());
+  engine::RgbaImage img = DrawFrame();
+  EXPECT_TRUE(Near(AtWorld(img, {0, 2}), kGreen));
+
+  // Nothing is written between the move and the drawing, or before the copy.
+  a->transform()->SetPosition({-2, -2, 0});
+  b->transform()->SetPosition({2, -2, 0});
+  auto* copy = engine::Instantiate(holder)->GetComponent<engine::LineRenderer>();
+  img = DrawFrame();
+  EXPECT_TRUE(Near(AtWorld(img, {0, 2}), kBackground));
+  EXPECT_TRUE(Near(AtWorld(img, {0, -2}), kGreen));
+  EXPECT_FALSE(copy->following());  // a copy has the points, not the ends
+  EXPECT_EQ(copy->GetPosition(0), (Vector3{-2, -2, 0}));
+
+  // An end that goes leaves the line where it was; a write of an end point takes over from the ends.
+  engine::Destroy(b);
+  engine_->Frame(1.0 / 60);
+  a->transform()->SetPosition({-2, 0, 0});
+  EXPECT_EQ(line->GetPosition(1), (Vector3{2, -2, 0}));
+  line->FollowEnds(a->transform(), copy->transform());
+  line->SetPosition(1, {3, 3, 0});
+  a->transform()->SetPosition({-3, 0, 0});
+  EXPECT_FALSE(line->following());
+  EXPECT_EQ(line->positions(), (std::vector<Vector3>{{-2, 0, 0}, {3, 3, 0}}));
+}
+
 TEST_F(RenderTest, MeshDrawsColouredAndTexturedTrianglesInLocalSpace) {
   WriteArt("quads", render_testing::QuadrantPicture(64));
   MakeCamera();
