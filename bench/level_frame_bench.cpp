@@ -12,9 +12,11 @@
 // step. Each frame is cut into phases by two probe components (the first and the last of the run
 // list) and by a physics decorator that times Step; see Probe and StepTimer below.
 //
-//   level_frame_bench [--frames N] [--warmup N] [--awake] [--trace-allocs] [--seed N]
+//   level_frame_bench [--frames N] [--warmup N] [--awake] [--read-lines] [--trace-allocs] [--seed N]
 //     --awake          the structure never sleeps (a structure being built or shaken); by default
 //                      it sleeps once it has settled, as the game leaves it
+//     --read-lines     after each frame, every line's two points are read as the drawing reads them
+//                      (lines work their points out when read), timed apart from the frame
 //     --trace-allocs   every allocation of the measured frames is kept with its call stack and the
 //                      distinct stacks printed (the frame times are then slower than usual)
 
@@ -43,6 +45,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/world_impl.h"
 #include "platform/project.h"
+#include "platform/render/render_components.h"
 #include "platform/services/random.h"
 #include "play/game_types.h"
 
@@ -516,6 +519,7 @@ int main(int argc, char** argv) {
   int warmup = 1200;
   bool awake = false;
   bool traceAllocs = false;
+  bool readLines = false;
   uint32_t seed = 7;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -529,9 +533,13 @@ int main(int argc, char** argv) {
       awake = true;
     else if (a == "--trace-allocs")
       traceAllocs = true;
+    else if (a == "--read-lines")
+      readLines = true;
     else {
-      std::fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--awake] [--trace-allocs] [--seed N]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--frames N] [--warmup N] [--awake] [--read-lines] [--trace-allocs] [--seed N]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -572,6 +580,14 @@ int main(int argc, char** argv) {
     if (auto it = before.find(b); it != before.end()) speeds[b] = invStep * (b->GetPosition() - it->second);
   RawWorld raw(world.impl().world(), world.settings(), engine->project(), speeds);
 
+  std::vector<const engine::LineRenderer*> lineRenderers;
+  if (readLines)
+    for (const engine::RenderComponent* r : engine::RenderComponent::All())
+      if (r->kind() == engine::RenderComponent::Kind::Line)
+        lineRenderers.push_back(static_cast<const engine::LineRenderer*>(r));
+  double readLinesMs = 0;
+  volatile float readSink = 0;  // keeps the reads from being optimised away
+
   if (traceAllocs) {
     gTraces = static_cast<Trace*>(std::calloc(kMaxTraces, sizeof(Trace)));
     gTracing = true;
@@ -606,6 +622,14 @@ int main(int argc, char** argv) {
       s.endOfFrame = Ms(end - gStamps.lateEnd);
       samples.push_back(s);
       blockSteps += gStamps.steps;
+      if (readLines) {
+        const Clock::time_point r0 = Clock::now();
+        for (const engine::LineRenderer* r : lineRenderers) {
+          const std::vector<engine::Vector3>& points = r->positions();
+          readSink = readSink + points[0].x + points[1].y;
+        }
+        readLinesMs += Ms(Clock::now() - r0);
+      }
     }
     gCounting = false;
     allocations += gAllocations;
@@ -672,8 +696,10 @@ int main(int argc, char** argv) {
   std::printf("| frames without a step, median                  | %7.3f ms |           |\n",
               Percentile(idleFrames, 0.5));
   std::printf("| raw Box2D, same steps, mean per frame          | %7.3f ms |           |\n", rawPerFrame);
-  std::printf("| ratio whole frame / raw Box2D (sums)           | %7.2f    | <= 1.3 %s   |\n", ratio,
-              ratio <= 1.3 ? "met   " : "MISSED");
+  // A moving structure is held to the tighter ratio: the game's own work must not grow with it.
+  const double ratioGoal = awake ? 1.15 : 1.3;
+  std::printf("| ratio whole frame / raw Box2D (sums)           | %7.2f    | <= %.2f %s  |\n", ratio,
+              ratioGoal, ratio <= ratioGoal ? "met   " : "MISSED");
   std::printf("| heap allocations per frame (steady state)      | %7.2f    | 0 %s        |\n",
               perFrameAllocations, allocations == 0 ? "met   " : "MISSED");
   std::printf("\nshare of the whole frame (sums over the measured frames)\n");
@@ -696,6 +722,9 @@ int main(int argc, char** argv) {
   std::printf("| rest (clock, starts, input, polls)                        | %7.3f | %5.1f%% |\n", other / n,
               share(other));
   std::printf("\nallocations: %lld in %zu frames\n", allocations, samples.size());
+  if (readLines)
+    std::printf("lines read as the drawing reads them (%zu lines), mean per frame: %.3f ms\n",
+                lineRenderers.size(), readLinesMs / n);
 
   if (traceAllocs) {
     gTracing = false;
