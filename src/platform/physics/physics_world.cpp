@@ -685,11 +685,10 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   if (c.world_ != this || !c.body_ || c.fixtures_.empty() || Refuse("changing a collider")) return false;
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
   if (c.held_) {
-    // A level rewrites its 1,200 lines every frame while nothing may look at them: the shapes are
-    // placed when a query does. The segments are checked now, by the frame they will be placed with
+    // Lines rewritten while nothing looks at them are placed when a query does. The segments are checked now, by the frame they will be placed with
     // (the collider's place on its body, which a pose write keeps), so points that need a rebuild
     // (out of range, a segment more or less) are refused and reported at once, as before.
-    if (ShapeContext::MapEdges(FrameFromPlacement(c.placement_), c.points(), c.offset(), segments) ||
+    if (ShapeContext::MapEdges(FrameFromPlacement(c.placement_), c.points_, c.offset(), segments) ||
         segments.size() != c.fixtures_.size())
       return false;
     c.heldDirty_ = true;
@@ -698,7 +697,7 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   }
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
   // Points out of range go through a rebuild, which tells of them.
-  if (ShapeContext::MapEdges(frame, c.points(), c.offset(), segments) ||
+  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) ||
       segments.size() != c.fixtures_.size())
     return false;
   c.placement_ = PlacementOf(frame);
@@ -782,7 +781,7 @@ void PhysicsWorldImpl::PlaceHeldProxies(Collider2D& c, bool created) {
 
 bool PhysicsWorldImpl::MapHeldEdges(EdgeCollider2D& c, const ShapeFrame& frame, const b2Transform& hold) {
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
-  if (ShapeContext::MapEdges(frame, c.points(), c.offset(), segments) ||
+  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) ||
       segments.size() != c.fixtures_.size())
     return false;
   WriteHeldEdges(c, segments, hold);
