@@ -167,6 +167,7 @@ class PolygonCollider2D final : public Collider2D {
 class EdgeCollider2D final : public Collider2D {
  public:
   static void Declare(Declaration<EdgeCollider2D>& d);
+  // While following, brought up to date first (a component is never const underneath).
   const std::vector<Vector2>& points() const {
     if (followingPoints()) const_cast<EdgeCollider2D*>(this)->CatchUpEnd();
     return points_;
