@@ -685,9 +685,10 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   if (c.world_ != this || !c.body_ || c.fixtures_.empty() || Refuse("changing a collider")) return false;
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
   if (c.held_) {
-    // Lines rewritten while nothing looks at them are placed when a query does. The segments are checked now, by the frame they will be placed with
-    // (the collider's place on its body, which a pose write keeps), so points that need a rebuild
-    // (out of range, a segment more or less) are refused and reported at once, as before.
+    // Lines rewritten while nothing looks at them are placed when a query does. The segments are
+    // checked now, by the frame they will be placed with (the collider's place on its body, which a
+    // pose write keeps), so points that need a rebuild (out of range, a segment more or less) are
+    // refused and reported at once, as before.
     if (ShapeContext::MapEdges(FrameFromPlacement(c.placement_), c.points_, c.offset(), segments) ||
         segments.size() != c.fixtures_.size())
       return false;
