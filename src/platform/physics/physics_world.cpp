@@ -698,8 +698,7 @@ bool PhysicsWorldImpl::UpdateEdgesInPlace(EdgeCollider2D& c) {
   }
   ShapeFrame frame = ShapeFrame::Of(*c.transform(), BodyOwner(c));
   // Points out of range go through a rebuild, which tells of them.
-  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) ||
-      segments.size() != c.fixtures_.size())
+  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) || segments.size() != c.fixtures_.size())
     return false;
   c.placement_ = PlacementOf(frame);
   bool moved = false;
@@ -782,8 +781,7 @@ void PhysicsWorldImpl::PlaceHeldProxies(Collider2D& c, bool created) {
 
 bool PhysicsWorldImpl::MapHeldEdges(EdgeCollider2D& c, const ShapeFrame& frame, const b2Transform& hold) {
   static thread_local std::vector<std::array<b2Vec2, 2>> segments;
-  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) ||
-      segments.size() != c.fixtures_.size())
+  if (ShapeContext::MapEdges(frame, c.points_, c.offset(), segments) || segments.size() != c.fixtures_.size())
     return false;
   WriteHeldEdges(c, segments, hold);
   return true;
