@@ -427,28 +427,7 @@ void Scheduler::RunEndOfFrame() {
   ++passDepth_;
   uint64_t limit = serial_;
   size_t n = roots_.size();
-  // A level's thousand lines each wait here, their records and frames scattered over the heap and
-  // cold after the physics step: both are fetched a few coroutines ahead of their turn. A record
-  // removed or replaced by a coroutine resumed meanwhile is only fetched for nothing.
-  constexpr size_t kRecordsAhead = 8;
-  constexpr size_t kFramesAhead = 4;
-  auto fetchRecord = [&](size_t j) {
-    if (j >= n || kinds_[j] != WaitFor::Kind::EndOfFrame) return;
-    const char* record = reinterpret_cast<const char*>(roots_[j].get());
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + sizeof(CoroutineRoot) - 1);
-  };
-  auto fetchFrame = [&](size_t j) {
-    if (j >= n || kinds_[j] != WaitFor::Kind::EndOfFrame) return;
-    const char* frame = static_cast<const char*>(roots_[j]->current.address());
-    __builtin_prefetch(frame);
-    __builtin_prefetch(frame + 64);
-  };
-  for (size_t i = 0; i < std::min(n, kRecordsAhead); ++i) fetchRecord(i);
-  for (size_t i = 0; i < std::min(n, kFramesAhead); ++i) fetchFrame(i);
   for (size_t i = 0; i < n; ++i) {
-    fetchRecord(i + kRecordsAhead);
-    fetchFrame(i + kFramesAhead);
     if (kinds_[i] != WaitFor::Kind::EndOfFrame) continue;
     CoroutineRoot& r = *roots_[i];
     if (!r.stopped && !r.finished && r.wait.kind == WaitFor::Kind::EndOfFrame && r.wait.serial <= limit)

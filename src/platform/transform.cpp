@@ -87,6 +87,15 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   return {q.x * safe(localScale_.x), q.y * safe(localScale_.y), q.z * safe(localScale_.z)};
 }
 
+Vector3 Transform::OffsetAlongAxes(Vector3 world) const {
+  // The axes from one world rotation: each axis getter would walk the hierarchy again.
+  const Vector3 d = world - position();
+  const Quaternion q = rotation();
+  return {Vector3::Dot(d, (q * Vector3::right()).normalized()),
+          Vector3::Dot(d, (q * Vector3::up()).normalized()),
+          Vector3::Dot(d, (q * Vector3::forward()).normalized())};
+}
+
 Vector3 Transform::position() const {
   const Transform* t = parent();
   return t ? t->TransformPoint(localPosition_) : localPosition_;

@@ -48,6 +48,9 @@ class Transform final : public Component {
 
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
+  // Where `world` lies from this transform along its world axes, each of length 1: unlike
+  // InverseTransformPoint, scale does not enter, so the result is in world units.
+  Vector3 OffsetAlongAxes(Vector3 world) const;
   Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
   Vector3 InverseTransformDirection(Vector3 world) const { return rotation().Inverse() * world; }
   void Translate(Vector3 delta) { SetPosition(position() + delta); }

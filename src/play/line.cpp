@@ -24,7 +24,7 @@ void Line::Awake() {
 }
 
 void Line::OnEnable() {
-  if (lineState == LineState::Activate && !tracking_.IsRunning()) tracking_ = StartCoroutine(ActivateLine());
+  if (lineState == LineState::Activate) StartCoroutine(ActivateLine());
 }
 
 void Line::LineManager(LineState state_) {
@@ -36,8 +36,7 @@ void Line::LineManager(LineState state_) {
     case LineState::Activate:
       // On a hidden ball the task would be refused; OnEnable starts it when the ball is shown. The
       // ends may be new, so the segment follows them from now on.
-      StopCoroutine(tracking_);
-      if (gameObject()->activeInHierarchy()) tracking_ = StartCoroutine(ActivateLine());
+      if (gameObject()->activeInHierarchy()) StartCoroutine(ActivateLine());
       break;
     case LineState::None:
       // The segment stays where it is.
@@ -78,17 +77,7 @@ void Line::StopFollowing() {
 }
 
 engine::Vector3 Line::getRelativePosition(const engine::Transform* origin, engine::Vector3 position) {
-  if (!origin) return position;
-  return RelativeTo(origin->position(), origin->rotation(), position);
-}
-
-engine::Vector3 Line::RelativeTo(engine::Vector3 originPosition, engine::Quaternion originRotation,
-                                 engine::Vector3 position) {
-  // The axes from one world rotation: each axis getter would walk the hierarchy again.
-  const engine::Vector3 d = position - originPosition;
-  return {engine::Vector3::Dot(d, (originRotation * engine::Vector3::right()).normalized()),
-          engine::Vector3::Dot(d, (originRotation * engine::Vector3::up()).normalized()),
-          engine::Vector3::Dot(d, (originRotation * engine::Vector3::forward()).normalized())};
+  return origin ? origin->OffsetAlongAxes(position) : position;
 }
 
 }  // namespace goo

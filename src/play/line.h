@@ -31,17 +31,12 @@ class Line : public engine::Component {
   void LineManager(LineState state_);
   engine::Coroutine ActivateLine();
   void DeActivateLine();
+  // `position` along the origin's world axes, in world units (scale does not enter).
   static engine::Vector3 getRelativePosition(const engine::Transform* origin, engine::Vector3 position);
 
  private:
-  // getRelativePosition with the origin's world pose already at hand.
-  static engine::Vector3 RelativeTo(engine::Vector3 originPosition, engine::Quaternion originRotation,
-                                    engine::Vector3 position);
-
   // The drawn segment and the edge stay where they were last worked out.
   void StopFollowing();
-
-  engine::CoroutineHandle tracking_;
 };
 
 }  // namespace goo

@@ -316,7 +316,6 @@ void LineManager::BreakGooStructure(BreakGoo::HurdleType hurdleType) {
 
   if (point->pointState == Point::PointState::FixedJoint) {
     DetachFromStructure();
-    point->builtIn = false;
 
     CreatePoint* spawner = CreatePoint::OfLevel();
     if (hurdleType == BreakGoo::HurdleType::Spicke) {
@@ -348,7 +347,6 @@ void LineManager::LeaveStructure() {
     if (FollowPath* walker = o.GetComponent<FollowPath>()) walker->LeaveNode(here);
   });
   DetachFromStructure();
-  point->builtIn = false;
   // Back to the stock as free goo, which the stock counts, walking or not.
   if (GameData::GD) GameData::GD->totalBlackGoo += 1;
   RefreshGooDisplay();
@@ -360,7 +358,8 @@ void LineManager::LeaveStructure() {
 }
 
 void LineManager::DetachFromStructure() {
-  const Point* self = point;
+  Point* self = point;
+  if (self) self->builtIn = false;
   // Taken out first: the neighbours' lists are edited while this one is walked.
   for (const auto& neighbour : std::exchange(allPath, {})) {
     LineManager* other = LineManagerOf(neighbour);

@@ -69,7 +69,8 @@ class LineManager : public engine::Component {
   // Lines that start or end at this ball: a ball never walks onto its own connections.
   bool IsOwnConnection(const engine::Collider2D* collider) const;
   // Takes this ball out of the structure on both sides: every neighbour forgets it, the joints
-  // either way are destroyed and the lines either way hidden. The stock is the caller's business.
+  // either way are destroyed, the lines either way hidden, and the ball no longer counts as built
+  // in. The stock is the caller's business.
   void DetachFromStructure();
   // Drops this ball's own colliders from a query result.
   void RemoveOwnColliders(std::vector<engine::Collider2D*>& colliders) const;

@@ -393,11 +393,8 @@ bool EdgeCollider2D::WorkOutEnd() {
   const Transform* end = followEnd_;
   const Transform* own = transform();
   if (!end || !own) return false;
-  // The axes from one world rotation: each axis getter would walk the hierarchy again.
-  const Vector3 d = end->position() - own->position();
-  const Quaternion q = own->rotation();
-  const Vector2 tip{Vector3::Dot(d, (q * Vector3::right()).normalized()) * followScale_,
-                    Vector3::Dot(d, (q * Vector3::up()).normalized()) * followScale_};
+  const Vector3 offset = own->OffsetAlongAxes(end->position());
+  const Vector2 tip{offset.x * followScale_, offset.y * followScale_};
   if (points_.size() >= 2 && points_[0] == followStart_ && points_[1] == tip) return false;
   if (points_.size() < 2) points_.resize(2);
   points_[0] = followStart_;
