@@ -60,10 +60,12 @@ Pointer& Pointer::Instance() {
 }
 
 void Pointer::MoveTo(Vector2 screen) {
+  ++rawEvents_;
   pendingPosition_ = ClampedPointer(screen, pendingPosition_);
 }
 
 void Pointer::Press(int button, Vector2 screen) {
+  ++rawEvents_;
   pendingPosition_ = ClampedPointer(screen, pendingPosition_);
   if (!Valid(button)) return;
   pendingDown_[button] = true;
@@ -71,6 +73,7 @@ void Pointer::Press(int button, Vector2 screen) {
 }
 
 void Pointer::Release(int button, Vector2 screen) {
+  ++rawEvents_;
   pendingPosition_ = ClampedPointer(screen, pendingPosition_);
   if (!Valid(button)) return;
   pendingUp_[button] = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/engine.h"
@@ -31,6 +32,14 @@ class Pointer final : public InputSystem {
   void SetTouchCount(int n) { pendingTouches_ = n; }
   void Reset();
 
+  // What has arrived since the last Sample(), for a script that waits for a real press, move or
+  // release: the position the next frame will see, and how many raw events came in all along.
+  Vector2 pendingPosition() const { return pendingPosition_; }
+  bool pendingDown(int button) const { return Valid(button) && pendingDown_[button]; }
+  bool pendingUp(int button) const { return Valid(button) && pendingUp_[button]; }
+  bool pendingHeld(int button) const { return Valid(button) && pendingHeld_[button]; }
+  uint64_t rawEvents() const { return rawEvents_; }
+
   void Sample() override;
 
   Vector2 position() const { return position_; }
@@ -53,6 +62,7 @@ class Pointer final : public InputSystem {
   bool pendingUp_[3] = {};
   bool pendingHeld_[3] = {};
   int pendingTouches_ = 0;
+  uint64_t rawEvents_ = 0;
 
   Vector2 position_{};
   Vector2 lastPosition_{};

@@ -27,6 +27,7 @@
 #include "platform/services/random.h"
 #include "platform/state_dump.h"
 #include "platform/timing_trace.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
 
 #ifndef GOO_SOURCE_CONTENT_DIR
@@ -424,7 +425,7 @@ bool FrameRunner::Frame() {
       // Paced from the previous frame's start, so time spent in a frame is not added to the wait.
       auto due = lastFrame_ +
                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
-      if (now < due) {
+      if (options_.pace && now < due) {
         std::this_thread::sleep_until(due);
         now = Clock::now();
       }
@@ -468,41 +469,98 @@ void FrameRunner::RunFree() {
 }
 
 FrameRunner::Outcome FrameRunner::RunScript(const Script& script, std::string& error) {
-  for (size_t i = 0; i < script.size(); ++i) {
-    std::string what;
-    switch (RunStep(script[i], what)) {
-      case StepResult::Next:
+  StartScript(script);
+  for (;;) {
+    switch (Advance()) {
+      case Progress::Running:
         break;
-      case StepResult::Quit:
-        return Outcome::Finished;
-      case StepResult::Stopped:
-        error = "script stopped at step " + std::to_string(i) + " (" + StepKindName(script[i].kind) +
-                ") of " + std::to_string(script.size()) + " after " + std::to_string(framesRun_) +
-                " frames: " + stopReason_;
-        return Outcome::Stopped;
-      case StepResult::Failed:
-        error = "script step " + std::to_string(i) + " (" + StepKindName(script[i].kind) + "): " + what;
-        return Outcome::Failed;
+      case Progress::Waiting:
+        // Only live input waits; its events come through the window, which each call looks at.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        break;
+      case Progress::Done:
+        error = scriptError_;
+        return outcome_;
     }
   }
-  return Outcome::Finished;
 }
 
-FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string& error) {
+void FrameRunner::StartScript(const Script& script) {
+  script_ = &script;
+  stepIndex_ = 0;
+  stepFrames_ = 0;
+  live_ = Live{};
+  outcome_ = Outcome::Finished;
+  scriptError_.clear();
+}
+
+FrameRunner::StepResult FrameRunner::EndScript(Outcome outcome, std::string error) {
+  outcome_ = outcome;
+  scriptError_ = std::move(error);
+  script_ = nullptr;
+  return StepResult::Quit;
+}
+
+FrameRunner::Progress FrameRunner::Advance() {
+  while (script_) {
+    if (stepIndex_ >= script_->size()) {
+      EndScript(Outcome::Finished, {});
+      break;
+    }
+    const ScriptStep& step = (*script_)[stepIndex_];
+    std::string what;
+    switch (AdvanceStep(step, what)) {
+      case StepResult::Next:
+        ++stepIndex_;
+        stepFrames_ = 0;
+        live_ = Live{};
+        continue;
+      case StepResult::Frame:
+        return Progress::Running;
+      case StepResult::Wait:
+        return Progress::Waiting;
+      case StepResult::Quit:
+        EndScript(Outcome::Finished, {});
+        break;
+      case StepResult::Stopped:
+        EndScript(Outcome::Stopped, "script stopped at step " + std::to_string(stepIndex_) + " (" +
+                                        StepKindName(step.kind) + ") of " + std::to_string(script_->size()) +
+                                        " after " + std::to_string(framesRun_) + " frames: " + stopReason_);
+        break;
+      case StepResult::Failed:
+        EndScript(Outcome::Failed, "script step " + std::to_string(stepIndex_) + " (" +
+                                       StepKindName(step.kind) + "): " + what);
+        break;
+    }
+  }
+  return Progress::Done;
+}
+
+FrameRunner::StepResult FrameRunner::AdvanceStep(const ScriptStep& step, std::string& error) {
   using Kind = ScriptStep::Kind;
+  // Steps that act once and then run one frame: the frame has run when stepFrames_ is 1.
+  auto actThenFrame = [&](auto&& act) {
+    if (stepFrames_ > 0) return StepResult::Next;
+    // Input with no frame left to sample it would be half done, so it is left undone.
+    if (!MayRunFrame()) return StepResult::Stopped;
+    if (!act()) return StepResult::Failed;
+    if (!Frame()) return StepResult::Stopped;
+    ++stepFrames_;
+    return StepResult::Frame;
+  };
   switch (step.kind) {
     case Kind::Frames:
-      for (int64_t n = 0; n < step.frames; ++n)
-        if (!Frame()) return StepResult::Stopped;
-      return StepResult::Next;
+      if (stepFrames_ >= step.frames) return StepResult::Next;
+      if (!Frame()) return StepResult::Stopped;
+      ++stepFrames_;
+      return StepResult::Frame;
     case Kind::PointerDown:
     case Kind::PointerMove:
     case Kind::PointerUp:
-      // Input with no frame left to sample it would be half done, so it is left undone (as a click is).
-      if (!MayRunFrame()) return StepResult::Stopped;
-      if (!FeedPointer(step, error)) return StepResult::Failed;
-      return Frame() ? StepResult::Next : StepResult::Stopped;
+      if (options_.liveInput) return AwaitLiveInput(step, error);
+      return actThenFrame([&] { return FeedPointer(step, error); });
     case Kind::Click: {
+      if (stepFrames_ > 0) return StepResult::Next;
       if (!MayRunFrame()) return StepResult::Stopped;
       GameObject* o = engine_.FindByPath(step.path);
       if (!o) {
@@ -523,31 +581,38 @@ FrameRunner::StepResult FrameRunner::RunStep(const ScriptStep& step, std::string
         error = "'" + step.path + "' cannot be clicked: " + reason;
         return StepResult::Failed;
       }
-      target->Click();
-      return Frame() ? StepResult::Next : StepResult::Stopped;
+      if (options_.liveInput) return AwaitLiveInput(step, error);
+      return actThenFrame([&] {
+        target->Click();
+        return true;
+      });
     }
     case Kind::Key:
-      if (!MayRunFrame()) return StepResult::Stopped;
-      Keyboard::Instance().Press(step.key);
-      return Frame() ? StepResult::Next : StepResult::Stopped;
+      return actThenFrame([&] {
+        Keyboard::Instance().Press(step.key);
+        return true;
+      });
     case Kind::LoadScene: {
-      if (!MayRunFrame()) return StepResult::Stopped;
-      if (step.scene >= engine_.sceneCount()) {
-        error = "no scene with build index " + std::to_string(step.scene) + " (the build list has " +
-                std::to_string(engine_.sceneCount()) + ")";
-        return StepResult::Failed;
+      if (stepFrames_ > 0) {
+        if (engine_.activeScene().buildIndex != step.scene) {
+          error = "scene " + std::to_string(step.scene) + " was not loaded: " + engine_.lastSceneError();
+          return StepResult::Failed;
+        }
+        return StepResult::Next;
       }
-      // Asked for as the game asks, so the swap comes at the end of the frame the step runs.
-      engine_.RequestLoadScene(step.scene);
-      if (!Frame()) return StepResult::Stopped;
-      if (engine_.activeScene().buildIndex != step.scene) {
-        error = "scene " + std::to_string(step.scene) + " was not loaded: " + engine_.lastSceneError();
-        return StepResult::Failed;
-      }
-      return StepResult::Next;
+      return actThenFrame([&] {
+        if (step.scene >= engine_.sceneCount()) {
+          error = "no scene with build index " + std::to_string(step.scene) + " (the build list has " +
+                  std::to_string(engine_.sceneCount()) + ")";
+          return false;
+        }
+        // Asked for as the game asks, so the swap comes at the end of the frame the step runs.
+        engine_.RequestLoadScene(step.scene);
+        return true;
+      });
     }
     case Kind::Until:
-      return RunUntil(step, error);
+      return AdvanceUntil(step, error);
     case Kind::ClockOffset:
       DateTime::SetClockOffsetSeconds(step.seconds);
       return StepResult::Next;
@@ -651,51 +716,54 @@ bool FrameRunner::ConditionMet(const ScriptStep& step, std::string& seen) const 
   return DumpedValuesMatch(value, step.equals);
 }
 
-FrameRunner::StepResult FrameRunner::RunUntil(const ScriptStep& step, std::string& error) {
+FrameRunner::StepResult FrameRunner::AdvanceUntil(const ScriptStep& step, std::string& error) {
   std::string seen;
-  for (int64_t waited = 0;; ++waited) {
-    if (ConditionMet(step, seen)) return StepResult::Next;
-    if (waited >= step.frames) {
-      switch (step.condition) {
-        case ScriptStep::Condition::Store:
-          error = "store key \"" + step.path + "\"" + seen + ", wanted " + QuoteJson(step.equals);
-          break;
-        case ScriptStep::Condition::Active:
-          error = "'" + step.path + "'" + seen + ", wanted " + (step.active ? "active" : "inactive");
-          break;
-        case ScriptStep::Condition::Scene:
-          error = "the active scene" + seen + ", wanted " + std::to_string(step.scene);
-          break;
-        case ScriptStep::Condition::Field:
-          error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
-                  QuoteJson(step.equals);
-          break;
-      }
-      error += " after " + std::to_string(waited) + " frames";
-      return StepResult::Failed;
+  if (ConditionMet(step, seen)) return StepResult::Next;
+  if (stepFrames_ >= step.frames) {
+    switch (step.condition) {
+      case ScriptStep::Condition::Store:
+        error = "store key \"" + step.path + "\"" + seen + ", wanted " + QuoteJson(step.equals);
+        break;
+      case ScriptStep::Condition::Active:
+        error = "'" + step.path + "'" + seen + ", wanted " + (step.active ? "active" : "inactive");
+        break;
+      case ScriptStep::Condition::Scene:
+        error = "the active scene" + seen + ", wanted " + std::to_string(step.scene);
+        break;
+      case ScriptStep::Condition::Field:
+        error = step.component + "." + step.field + " on '" + step.path + "'" + seen + ", wanted " +
+                QuoteJson(step.equals);
+        break;
     }
-    if (!Frame()) return StepResult::Stopped;
+    error += " after " + std::to_string(stepFrames_) + " frames";
+    return StepResult::Failed;
   }
+  if (!Frame()) return StepResult::Stopped;
+  ++stepFrames_;
+  return StepResult::Frame;
+}
+
+bool FrameRunner::StepPoint(const ScriptStep& step, Vector2& screen, std::string& error) const {
+  // Every pointer step runs a frame, so the sampled position is the last one fed.
+  screen = Pointer::Instance().position();
+  if (!step.hasPoint) return true;
+  screen = step.point;
+  if (!step.worldSpace) return true;
+  Camera* camera = Camera::main();
+  if (!camera) {
+    error = "no main camera (an active object tagged MainCamera with a Camera) to place the world point " +
+            QuoteJson(Json::array({step.point.x, step.point.y})) + "; give \"space\": \"screen\" for pixels";
+    return false;
+  }
+  Vector3 s = camera->WorldToScreenPoint(Vector3(step.point.x, step.point.y, 0));
+  screen = {s.x, s.y};
+  return true;
 }
 
 bool FrameRunner::FeedPointer(const ScriptStep& step, std::string& error) {
+  Vector2 screen;
+  if (!StepPoint(step, screen, error)) return false;
   Pointer& p = Pointer::Instance();
-  // Every pointer step runs a frame, so the sampled position is the last one fed.
-  Vector2 screen = p.position();
-  if (step.hasPoint) {
-    screen = step.point;
-    if (step.worldSpace) {
-      Camera* camera = Camera::main();
-      if (!camera) {
-        error =
-            "no main camera (an active object tagged MainCamera with a Camera) to place the world point " +
-            QuoteJson(Json::array({step.point.x, step.point.y})) + "; give \"space\": \"screen\" for pixels";
-        return false;
-      }
-      Vector3 s = camera->WorldToScreenPoint(Vector3(step.point.x, step.point.y, 0));
-      screen = {s.x, s.y};
-    }
-  }
   switch (step.kind) {
     case ScriptStep::Kind::PointerDown:
       p.Press(0, screen);
@@ -708,6 +776,67 @@ bool FrameRunner::FeedPointer(const ScriptStep& step, std::string& error) {
       break;
   }
   return true;
+}
+
+FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std::string& error) {
+  using Kind = LiveInputRequest::Kind;
+  Pointer& p = Pointer::Instance();
+  // A click is a tap: a press on the object's middle, then its release.
+  const bool tap = step.kind == ScriptStep::Kind::Click;
+  if (live_.phase >= (tap ? 2 : 1)) return StepResult::Next;
+  if (!MayRunFrame()) return StepResult::Stopped;
+  Kind kind = tap                                          ? (live_.phase == 0 ? Kind::Down : Kind::Up)
+              : step.kind == ScriptStep::Kind::PointerDown ? Kind::Down
+              : step.kind == ScriptStep::Kind::PointerMove ? Kind::Move
+                                                           : Kind::Up;
+  if (!live_.asked) {
+    Vector2 point;
+    if (tap) {
+      auto* rect = engine_.FindByPath(step.path)->GetComponent<RectTransform>();
+      if (!rect) {
+        error = "'" + step.path + "' has no place on the screen to tap";
+        return StepResult::Failed;
+      }
+      ScreenRect r = rect->GetScreenRect();
+      point = {r.x + r.width / 2, r.y + r.height / 2};
+    } else if (!StepPoint(step, point, error)) {
+      return StepResult::Failed;
+    }
+    live_.asked = true;
+    live_.point = point;
+    live_.eventsBefore = p.rawEvents();
+    if (options_.askForInput)
+      options_.askForInput({kind, point, stepIndex_, tap ? step.path : std::string()});
+  }
+  // The window's events are where the input arrives.
+  if (options_.beforeFrame && !options_.beforeFrame()) {
+    windowClosed_ = true;
+    Application::Quit();
+    return StepResult::Stopped;
+  }
+  bool arrived = kind == Kind::Down ? p.pendingDown(0)
+                 : kind == Kind::Up ? p.pendingUp(0)
+                                    : p.rawEvents() != live_.eventsBefore && p.pendingHeld(0);
+  if (!arrived) return StepResult::Wait;
+  // A tolerance of a few pixels takes a touch's rounding to whole page pixels; a touch mapped
+  // wrongly (flipped, scaled by the pixel ratio twice, offset by the page) lands far off.
+  const float tolerance = std::max(4.0f, static_cast<float>(Screen::height()) / 200);
+  Vector2 at = p.pendingPosition();
+  if (Vector2::Distance(at, live_.point) > tolerance) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the input arrived at (%.1f, %.1f), %.1f pixels from (%.1f, %.1f) where it was asked for",
+                  static_cast<double>(at.x), static_cast<double>(at.y),
+                  static_cast<double>(Vector2::Distance(at, live_.point)), static_cast<double>(live_.point.x),
+                  static_cast<double>(live_.point.y));
+    error = text;
+    return StepResult::Failed;
+  }
+  if (!Frame()) return StepResult::Stopped;
+  ++stepFrames_;
+  ++live_.phase;
+  live_.asked = false;
+  return StepResult::Frame;
 }
 
 // ---- the command line ----------------------------------------------------------------------------

@@ -87,6 +87,16 @@ std::optional<Script> LoadScriptFile(const std::filesystem::path& file, std::str
 // lists and objects) match when they differ by less than 1e-6, since float settings dump as doubles.
 bool DumpedValuesMatch(const Json& actual, const Json& wanted);
 
+// What a live input step waits for: a press, move or release of the primary pointer at a point of
+// the drawing surface (pixels, origin bottom left), for a script step by its index.
+struct LiveInputRequest {
+  enum class Kind { Down, Move, Up };
+  Kind kind = Kind::Down;
+  Vector2 point{};
+  size_t step = 0;
+  std::string path;  // the object a click step taps, else empty
+};
+
 // Drives an engine frame by frame, alone or along a script.
 class FrameRunner {
  public:
@@ -102,6 +112,14 @@ class FrameRunner {
     std::function<std::string()> quitReason;
     // Writes a PNG of the current frame; without it "screenshot" steps fail.
     std::function<bool(const std::filesystem::path&)> screenshot;
+    // Sleeps until the next frame is due (60 a second) when realTime is set. A host that calls
+    // frames from its own display clock (a browser's animation frames) already paces them.
+    bool pace = true;
+    // Pointer and click steps wait for a real press, move or release there instead of feeding the
+    // pointer themselves (a person, or a browser test, performs the script's input).
+    bool liveInput = false;
+    // With liveInput: called once when a step starts waiting, with what it waits for.
+    std::function<void(const LiveInputRequest&)> askForInput;
   };
 
   enum class Outcome {
@@ -120,6 +138,16 @@ class FrameRunner {
   void RunFree();
   Outcome RunScript(const Script& script, std::string& error);
 
+  // The same run one frame at a time, for a host whose loop must not block (a browser's frames):
+  // StartScript, then Advance until it says Done. Running: one frame ran and more follow. Waiting:
+  // no frame ran; a live input step waits for its event (call again after the next events).
+  enum class Progress { Running, Waiting, Done };
+  void StartScript(const Script& script);
+  Progress Advance();
+  // Once Advance said Done: how the script ended, and why when it did not finish.
+  Outcome outcome() const { return outcome_; }
+  const std::string& scriptError() const { return scriptError_; }
+
   int64_t framesRun() const { return framesRun_; }
   // With --trace-timing: "timing: frames N (play), median ... ms, p99 ... ms, worst ... ms at frame F"
   // over the frames of play, the frame that swaps scenes and the new scene's first frame (its
@@ -129,14 +157,23 @@ class FrameRunner {
   const std::string& stopReason() const { return stopReason_; }
 
  private:
-  enum class StepResult { Next, Quit, Stopped, Failed };
+  // What one call of a step did: moved on to the next step without a frame, ran a frame and stays
+  // (Frame), or ended the script.
+  enum class StepResult { Next, Frame, Wait, Quit, Stopped, Failed };
   // CanRunFrame, noting the reason when it is false.
   bool MayRunFrame();
-  StepResult RunStep(const ScriptStep& step, std::string& error);
-  StepResult RunUntil(const ScriptStep& step, std::string& error);
+  // Runs the current step as far as its next frame; `stepFrames_` counts the frames it has run.
+  StepResult AdvanceStep(const ScriptStep& step, std::string& error);
+  StepResult AdvanceUntil(const ScriptStep& step, std::string& error);
   // Whether an "until" holds now; `seen` tells what was found, for the failure message.
   bool ConditionMet(const ScriptStep& step, std::string& seen) const;
+  // The screen point a pointer step acts at; false with `error` when a world point has no camera.
+  bool StepPoint(const ScriptStep& step, Vector2& screen, std::string& error) const;
   bool FeedPointer(const ScriptStep& step, std::string& error);
+  // A live step: asks for its input once, then whether it has come (Next once it has and its frame
+  // ran, Wait before). `error` when it came somewhere else than asked.
+  StepResult AwaitLiveInput(const ScriptStep& step, std::string& error);
+  StepResult EndScript(Outcome outcome, std::string error);
 
   Engine& engine_;
   KeyValueStore* store_;
@@ -148,6 +185,22 @@ class FrameRunner {
   // Each play frame's cost in ms (engine frame only, pacing excluded) and its frame number.
   std::vector<std::pair<float, int64_t>> frameMs_;
   bool skipNextFrame_ = true;  // the first scene's first frame runs its starts
+
+  // The script being run by Advance, and where it stands.
+  const Script* script_ = nullptr;
+  size_t stepIndex_ = 0;
+  int64_t stepFrames_ = 0;
+  Outcome outcome_ = Outcome::Finished;
+  std::string scriptError_;
+  // A live step's request, once asked: its sub-step (a tap is a press, then a release), what it
+  // waits for and the raw event count when it asked.
+  struct Live {
+    bool asked = false;
+    int phase = 0;
+    ScriptStep::Kind kind = ScriptStep::Kind::PointerDown;
+    Vector2 point{};
+    uint64_t eventsBefore = 0;
+  } live_;
 };
 
 // Whether the runner may write a dump or a screenshot to `target`: its folder must exist, and it must
