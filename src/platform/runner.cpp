@@ -12,6 +12,7 @@
 #include "platform/component_type.h"
 #include "platform/demo/demo_components.h"
 #include "platform/engine.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/json_file.h"
 #include "platform/physics/physics.h"
@@ -862,6 +863,8 @@ std::string UsageText() {
          "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
          "  --frames N            stop after N frames\n"
          "  --script FILE         run a JSON list of steps, one after another\n"
+         "  --live-input          the script's pointer and click steps wait for a real press, move or\n"
+         "                        release where they act (in a window), instead of making it\n"
          "  --dump FILE           write the state of the run to FILE at its end\n"
          "  --screenshot FILE     write a PNG of the last frame to FILE at the end of the run\n"
          "  --dev                 development mode\n"
@@ -923,6 +926,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.dev = true;
     } else if (flag == "--trace-timing") {
       out.traceTiming = true;
+    } else if (flag == "--live-input") {
+      out.liveInput = true;
     } else if (flag == "--help") {
       out.help = true;
     } else if (flag == "--content" || flag == "--data-dir" || flag == "--script" || flag == "--dump" ||
@@ -1068,124 +1073,178 @@ class Services {
   std::unique_ptr<KeyValueStore> store_;
 };
 
-int Run(const CommandLine& cl, const std::optional<Script>& script) {
-  fs::path dataDir = cl.dataDir.value_or(Application::DefaultDataFolder());
-  AppConfig app;
-  app.developmentMode = cl.dev;
-  app.platform = cl.platform;
-  app.dataPath = dataDir;
-  app.launchLinks = !cl.headless;
-  app.headless = cl.headless;
-  if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
-  Application::ResetQuit();
-  quitSignal = 0;
-  // From the start, so a stop asked for while the game loads still ends it cleanly, store closed.
-  InstallQuitSignals();
-  Application::Configure(app);
-  // Checked before the store opens, so a refused run leaves the data folder as it found it.
-  std::string error;
-  for (const auto& [flag, file] : {std::pair{"--dump", cl.dump}, std::pair{"--screenshot", cl.screenshot}}) {
-    if (file && !CheckOutputFile(*file, dataDir, error)) {
-      std::fprintf(stderr, "goo: %s %s\n", flag, error.c_str());
-      return 2;
-    }
-  }
-  if (script) {
-    for (size_t i = 0; i < script->size(); ++i) {
-      const ScriptStep& step = (*script)[i];
-      bool writes = step.kind == ScriptStep::Kind::Dump || step.kind == ScriptStep::Kind::Screenshot;
-      if (writes && !CheckOutputFile(step.file, dataDir, error)) {
-        std::fprintf(stderr, "goo: script step %zu (%s): %s\n", i, StepKindName(step.kind), error.c_str());
-        return 1;
+// One run of the game: its services, drawing, sound, physics and engine, and the runner that drives
+// them, from the first frame to the outputs of the last. It lives on the heap so that a host that
+// calls it once a frame (a browser's animation frames) keeps it after main has returned. The
+// members are in the order they are made; they are handed back the other way round, so the store
+// outlives the engine, whose OnDestroy hooks may still write to it, and sound and physics outlive
+// the components that use them.
+class GameSession {
+ public:
+  // Null with `code` set when the run cannot start (the reason is logged or printed).
+  static std::unique_ptr<GameSession> Start(const CommandLine& cl, std::optional<Script> script, int& code) {
+    fs::path dataDir = cl.dataDir.value_or(Application::DefaultDataFolder());
+    AppConfig app;
+    app.developmentMode = cl.dev;
+    app.platform = cl.platform;
+    app.dataPath = dataDir;
+    app.launchLinks = !cl.headless;
+    app.headless = cl.headless;
+    if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
+    Application::ResetQuit();
+    quitSignal = 0;
+    // From the start, so a stop asked for while the game loads still ends it cleanly, store closed.
+    InstallQuitSignals();
+    Application::Configure(app);
+    // Checked before the store opens, so a refused run leaves the data folder as it found it.
+    std::string error;
+    for (const auto& [flag, file] :
+         {std::pair{"--dump", cl.dump}, std::pair{"--screenshot", cl.screenshot}}) {
+      if (file && !CheckOutputFile(*file, dataDir, error)) {
+        std::fprintf(stderr, "goo: %s %s\n", flag, error.c_str());
+        code = 2;
+        return nullptr;
       }
     }
-  }
-  Services services(dataDir);
-  TimingTrace::Enable(cl.traceTiming);
-
-  TimingTrace::Mark("store and log ready");
-  uint32_t seed = cl.seed.value_or(cl.headless ? Random::kDefaultSeed : ClockSeed());
-  Random::InitState(seed);
-  fs::path contentDir = cl.contentDir.value_or(DefaultContentDir());
-  Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
-            dataDir.string() + ", seed " + std::to_string(seed));
-
-  std::optional<Project> project = Project::Load(contentDir, error);
-  if (!project) {
-    Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
-    return 1;
-  }
-  RenderBackendOptions ro;
-  ro.headless = cl.headless;
-  // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
-  ro.vsync = false;
-  std::unique_ptr<SdlRenderBackend> backend = SdlRenderBackend::Create(ro, error);
-  if (!backend) {
-    Log::Error("cannot start drawing: " + error +
-               (cl.headless ? "" : " (without a display, run with --headless)"));
-    return 1;
-  }
-  TimingTrace::Mark(cl.headless ? "drawing surface ready" : "window ready");
-  // The audio system outlives the engine, so sources stopping in OnDestroy find it. Made after the
-  // window: its device opens on a thread of its own, beside the first frames, and SDL's hints must
-  // all be set before that thread reads them.
-  AudioSystem audio(cl.headless ? AudioSystem::Output::Silent : AudioSystem::Output::Device);
-  TimingTrace::Mark("audio ready");
-  // The world outlives the engine, so bodies leave it in their components' OnDestroy.
-  PhysicsWorld physics;
-  Engine engine(std::move(*project));
-  engine.SetPhysics(&physics);
-  engine.AddFramePoll(&EventLogger::Poll);
-  engine.AddFramePoll([&audio] { audio.Poll(); });
-  engine.AddFramePoll(&Http::Poll);
-  engine.SetInput(&Pointer::Instance());
-  // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
-  if (!cl.headless) engine.SetRenderer(backend.get());
-  UiSystem::Install(engine);
-  TimingTrace::Mark("engine ready");
-  // Created before the first scene, so its Awake already sees the real screen size.
-  bool loaded =
-      cl.sceneFile ? engine.LoadSceneFileNow(*cl.sceneFile, &error) : engine.LoadSceneNow(cl.scene, &error);
-  if (!loaded) {
-    Log::Error("cannot load the first scene: " + error);
-    return 1;
+    if (script) {
+      for (size_t i = 0; i < script->size(); ++i) {
+        const ScriptStep& step = (*script)[i];
+        bool writes = step.kind == ScriptStep::Kind::Dump || step.kind == ScriptStep::Kind::Screenshot;
+        if (writes && !CheckOutputFile(step.file, dataDir, error)) {
+          std::fprintf(stderr, "goo: script step %zu (%s): %s\n", i, StepKindName(step.kind), error.c_str());
+          code = 1;
+          return nullptr;
+        }
+      }
+    }
+    std::unique_ptr<GameSession> session(new GameSession(cl, std::move(script), dataDir));
+    code = session->Open();
+    if (code != 0) return nullptr;
+    return session;
   }
 
-  FrameRunner::Options options;
-  options.frameDt = cl.frameDt;
-  if (cl.headless && !options.frameDt) options.frameDt = kFramePeriod;
-  options.realTime = !cl.headless;
-  options.maxFrames = cl.frames;
-  options.beforeFrame = [&backend] { return backend->PumpEvents(); };
-  options.quitReason = QuitSignalReason;
-  options.screenshot = [&backend, &cl](const fs::path& png) {
-    if (cl.headless) backend->Draw();
-    return backend->SaveScreenshot(png);
-  };
-  FrameRunner runner(engine, services.store(), options);
+  // One frame (or, with live input, one look for the input a script step waits for); false once
+  // the run is over.
+  bool Tick() {
+    if (!script_) return runner_->Frame();
+    return runner_->Advance() != FrameRunner::Progress::Done;
+  }
 
-  int code = 0;
-  if (script) {
+  // The outputs the command line asks for; the exit code.
+  int Finish() {
+    int code = 0;
     // A script cut short proves nothing about its last steps, so only one run to its end passes.
-    if (runner.RunScript(*script, error) != FrameRunner::Outcome::Finished) {
+    if (script_ && runner_->outcome() != FrameRunner::Outcome::Finished) {
+      Log::Error(runner_->scriptError());
+      code = 1;
+    }
+    std::string error;
+    if (cl_.screenshot && !runnerOptions_.screenshot(*cl_.screenshot)) {
+      Log::Error("the screenshot " + cl_.screenshot->string() + " could not be written");
+      code = 1;
+    }
+    // Written after a failure too: the state the script stopped in is what explains it.
+    if (cl_.dump && !WriteStateDump(*cl_.dump, BuildStateDump(*engine_, services_.store()), error)) {
       Log::Error(error);
       code = 1;
     }
-  } else {
-    runner.RunFree();
+    runner_->ReportFrameTimes();
+    TimingTrace::ReportPeakRss();
+    return code;
   }
-  if (cl.screenshot && !options.screenshot(*cl.screenshot)) {
-    Log::Error("the screenshot " + cl.screenshot->string() + " could not be written");
-    code = 1;
+
+ private:
+  GameSession(const CommandLine& cl, std::optional<Script> script, const fs::path& dataDir)
+      : cl_(cl), script_(std::move(script)), services_(dataDir), dataDir_(dataDir) {}
+
+  // Everything after the store: 0, or the exit code of a failed start.
+  int Open() {
+    TimingTrace::Enable(cl_.traceTiming);
+    TimingTrace::Mark("store and log ready");
+    uint32_t seed = cl_.seed.value_or(cl_.headless ? Random::kDefaultSeed : ClockSeed());
+    Random::InitState(seed);
+    fs::path contentDir = cl_.contentDir.value_or(DefaultContentDir());
+    Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
+              dataDir_.string() + ", seed " + std::to_string(seed));
+
+    std::string error;
+    std::optional<Project> project = Project::Load(contentDir, error);
+    if (!project) {
+      Log::Error("cannot load the project from " + contentDir.string() + ": " + error);
+      return 1;
+    }
+    RenderBackendOptions ro;
+    ro.headless = cl_.headless;
+    // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
+    ro.vsync = false;
+    backend_ = SdlRenderBackend::Create(ro, error);
+    if (!backend_) {
+      Log::Error("cannot start drawing: " + error +
+                 (cl_.headless ? "" : " (without a display, run with --headless)"));
+      return 1;
+    }
+    TimingTrace::Mark(cl_.headless ? "drawing surface ready" : "window ready");
+    // Made after the window: its device opens on a thread of its own, beside the first frames, and
+    // SDL's hints must all be set before that thread reads them.
+    audio_ = std::make_unique<AudioSystem>(cl_.headless ? AudioSystem::Output::Silent
+                                                        : AudioSystem::Output::Device);
+    TimingTrace::Mark("audio ready");
+    physics_ = std::make_unique<PhysicsWorld>();
+    engine_ = std::make_unique<Engine>(std::move(*project));
+    engine_->SetPhysics(physics_.get());
+    engine_->AddFramePoll(&EventLogger::Poll);
+    engine_->AddFramePoll([audio = audio_.get()] { audio->Poll(); });
+    engine_->AddFramePoll(&Http::Poll);
+    engine_->SetInput(&Pointer::Instance());
+    // Headless runs draw only when a picture is asked for: drawing in software is most of a frame.
+    if (!cl_.headless) engine_->SetRenderer(backend_.get());
+    UiSystem::Install(*engine_);
+    TimingTrace::Mark("engine ready");
+    // Created before the first scene, so its Awake already sees the real screen size.
+    bool loaded = cl_.sceneFile ? engine_->LoadSceneFileNow(*cl_.sceneFile, &error)
+                                : engine_->LoadSceneNow(cl_.scene, &error);
+    if (!loaded) {
+      Log::Error("cannot load the first scene: " + error);
+      return 1;
+    }
+
+    FrameRunner::Options& options = runnerOptions_;
+    options.frameDt = cl_.frameDt;
+    if (cl_.headless && !options.frameDt) options.frameDt = kFramePeriod;
+    options.realTime = !cl_.headless;
+    options.pace = !HostPacesFrames();
+    options.maxFrames = cl_.frames;
+    options.beforeFrame = [backend = backend_.get()] { return backend->PumpEvents(); };
+    options.quitReason = QuitSignalReason;
+    options.screenshot = [backend = backend_.get(), headless = cl_.headless](const fs::path& png) {
+      if (headless) backend->Draw();
+      return backend->SaveScreenshot(png);
+    };
+    options.liveInput = cl_.liveInput;
+    options.askForInput = ShowLiveInputRequest;
+    runner_ = std::make_unique<FrameRunner>(*engine_, services_.store(), options);
+    if (script_) runner_->StartScript(*script_);
+    return 0;
   }
-  // Written after a failure too: the state the script stopped in is what explains it.
-  if (cl.dump && !WriteStateDump(*cl.dump, BuildStateDump(engine, services.store()), error)) {
-    Log::Error(error);
-    code = 1;
-  }
-  runner.ReportFrameTimes();
-  TimingTrace::ReportPeakRss();
-  return code;
+
+  CommandLine cl_;
+  std::optional<Script> script_;
+  Services services_;
+  fs::path dataDir_;
+  std::unique_ptr<SdlRenderBackend> backend_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<Engine> engine_;
+  FrameRunner::Options runnerOptions_;
+  std::unique_ptr<FrameRunner> runner_;
+};
+
+int Run(const CommandLine& cl, std::optional<Script> script) {
+  int code = 0;
+  std::shared_ptr<GameSession> session = GameSession::Start(cl, std::move(script), code);
+  if (!session) return code;
+  // The session ends with the loop's two functions, once the loop is done with them.
+  return RunMainLoop([session] { return session->Tick(); }, [session] { return session->Finish(); });
 }
 
 }  // namespace
@@ -1222,7 +1281,7 @@ int RunGame(int argc, char** argv, const ContentRules& rules) {
       return 1;
     }
   }
-  return Run(cl, script);
+  return Run(cl, std::move(script));
 }
 
 }  // namespace engine

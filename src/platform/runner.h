@@ -226,6 +226,8 @@ struct CommandLine {
   std::optional<std::filesystem::path> adsStandIn;
   bool dev = false;
   bool traceTiming = false;
+  // The script's pointer and click steps wait for a person (or a browser test) to perform them.
+  bool liveInput = false;
   RuntimePlatform platform = RuntimePlatform::Other;
   // --validate: check content files instead of running (all of the content folder when none named).
   bool validate = false;
