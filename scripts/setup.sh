@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the game need.
+# Usage: scripts/setup.sh [--web]   (--web: also what the web build and its browser test need)
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
+
+web=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) web=1 ;;
+    *) echo "usage: scripts/setup.sh [--web]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -13,6 +22,10 @@ packages=(
   fonts-dejavu-core
   clang libclang-rt-14-dev
 )
+# The web build: Debian's emscripten, the tools that unpack and prepare Debian's source packages of
+# the libraries it links (tcl makes SQLite's single-file source), and the browser its test drives.
+web_packages=(emscripten dpkg-dev tcl chromium)
+[ "$web" = 0 ] || packages+=("${web_packages[@]}")
 
 say() { printf '[setup] %s\n' "$*"; }
 
@@ -23,6 +36,15 @@ elif command -v sudo >/dev/null 2>&1; then
 else
   say "error: not root and sudo is not available; run this script as root"
   exit 1
+fi
+
+# The libraries' sources come from Debian's source packages: a deb-src entry for bookworm main.
+if [ "$web" = 1 ] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  say "adding a deb-src entry for Debian bookworm main"
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \
+    'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${sudo[@]}" tee /etc/apt/sources.list.d/goo-debian-src.sources >/dev/null
+  "${sudo[@]}" apt-get update -q
 fi
 
 missing=()

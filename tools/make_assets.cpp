@@ -18,6 +18,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/runner.h"
@@ -707,6 +708,19 @@ Image Background() {
   return img;
 }
 
+// The web page's icon: a goo ball looking out of the sky. `fill` is the share of the side the ball
+// spans; a maskable icon keeps it inside the middle circle every launcher leaves uncut.
+Image AppIcon(int size, float fill) {
+  Image img(size, size);
+  const float s = static_cast<float>(size);
+  img.Fill([](V2) { return -1e9f; }, VerticalGradient(palette::sky, palette::skyLow, 0, s));
+  const V2 c{s / 2, s / 2 + s * 0.02f};
+  const float r = s * fill / 2;
+  DrawBall(img, c, r, std::max(2.0f, r * 0.09f));
+  DrawEyes(img, c + V2{0, -r * 0.1f}, r / 27, true);
+  return img;
+}
+
 // ---- sounds --------------------------------------------------------------------------------------
 
 constexpr int kRate = 44100;
@@ -941,14 +955,30 @@ Image ContactSheet(const std::vector<Image>& images) {
 int main(int argc, char** argv) {
   fs::path content = engine::DefaultContentDir();
   fs::path sheet;
+  fs::path icons;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--content" || a == "--sheet") && i + 1 < argc) {
-      (a == "--content" ? content : sheet) = argv[++i];
+    if ((a == "--content" || a == "--sheet" || a == "--web-icons") && i + 1 < argc) {
+      (a == "--content" ? content : a == "--sheet" ? sheet : icons) = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: make_assets [--content DIR] [--sheet FILE.png]\n");
+      std::fprintf(stderr, "usage: make_assets [--content DIR] [--sheet FILE.png] [--web-icons DIR]\n");
       return 2;
     }
+  }
+  if (!icons.empty()) {
+    // The web page's icons only (web/icons), apart from the content.
+    std::error_code made;
+    fs::create_directories(icons, made);
+    for (auto [name, size, fill] :
+         {std::tuple{"icon-192.png", 192, 0.84f}, std::tuple{"icon-512.png", 512, 0.84f},
+          std::tuple{"maskable-512.png", 512, 0.6f}}) {
+      if (!WritePng(icons / name, AppIcon(size, fill))) {
+        std::fprintf(stderr, "make_assets: cannot write %s\n", (icons / name).string().c_str());
+        return 1;
+      }
+      std::printf("%s\n", (icons / name).string().c_str());
+    }
+    return 0;
   }
   std::error_code ec;
   fs::create_directories(content / "art", ec);

@@ -1,9 +1,9 @@
 #include "core/player_pref.h"
 
 #include <cctype>
-#include <charconv>
 #include <optional>
 
+#include "platform/parse_number.h"
 #include "platform/player_prefs.h"
 #include "platform/services/log.h"
 
@@ -16,16 +16,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The whole text must be the number (surrounding blanks and a leading '+' allowed), as the number
-// parsing of the platform we mirror accepts; anything else is refused, not truncated.
+// The whole text must be the number (surrounding blanks and a leading '+' allowed); anything else
+// is refused, not truncated.
 template <class T>
 std::optional<T> ParseNumber(std::string_view text) {
   std::string_view s = Trim(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
   T value{};
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (!engine::ParseNumber(s, value)) return std::nullopt;
   return value;
 }
 
@@ -38,7 +37,8 @@ void PlayerPrefSetting::Declare(engine::Declaration<PlayerPrefSetting>& d) {
 }
 
 void PlayerPref::Declare(engine::Declaration<PlayerPref>& d) {
-  d.Field("playerPrefSetting", &PlayerPref::playerPrefSetting).Method("SetPlayerPref", &PlayerPref::SetPlayerPref);
+  d.Field("playerPrefSetting", &PlayerPref::playerPrefSetting)
+      .Method("SetPlayerPref", &PlayerPref::SetPlayerPref);
 }
 
 void PlayerPref::SetPlayerPref() {
@@ -63,8 +63,8 @@ void PlayerPref::SetPlayerPref() {
       return;
   }
   engine::Log::Error("PlayerPref: \"" + s.playerPref_Value + "\" is not a valid " +
-                     (s.dataType == DataType::int_ ? "integer" : "number") + " for key \"" + s.playerPref_Tag +
-                     "\"; nothing written");
+                     (s.dataType == DataType::int_ ? "integer" : "number") + " for key \"" +
+                     s.playerPref_Tag + "\"; nothing written");
 }
 
 }  // namespace goo

@@ -42,9 +42,14 @@ class [[nodiscard]] Coroutine {
   struct promise_type;
   using Handle = std::coroutine_handle<promise_type>;
 
+  // A child that starts or ends hands over to the next coroutine of its chain by naming it as the
+  // chain's current one and suspending; the scheduler then resumes that one in the same step (a
+  // trampoline). Every compiler and target can do that, where a transfer returned from the awaiter
+  // needs tail calls (WebAssembly without them cannot), and the stack stays flat however deep the
+  // chain.
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_suspend(Handle h) noexcept;
     void await_resume() noexcept {}
   };
 
@@ -81,7 +86,7 @@ class [[nodiscard]] Coroutine {
   struct ChildAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parentHandle) noexcept;
+    void await_suspend(Handle parentHandle) noexcept;
     void await_resume() const noexcept {}
   };
   ChildAwaiter operator co_await() && noexcept { return ChildAwaiter{handle_}; }
@@ -112,6 +117,7 @@ struct CoroutineRoot {
   bool running = false;
   bool finished = false;
   bool stopped = false;
+  bool handOver = false;  // the step suspended only to let `current` go on at once
 };
 
 // A weak handle to a started coroutine: can be stopped, awaited, or asked whether it still runs.

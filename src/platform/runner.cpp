@@ -1,7 +1,6 @@
 #include "platform/runner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/json_file.h"
+#include "platform/parse_number.h"
 #include "platform/physics/physics.h"
 #include "platform/player_prefs.h"
 #include "platform/render/render_components.h"
@@ -842,16 +842,6 @@ FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std:
 
 // ---- the command line ----------------------------------------------------------------------------
 
-namespace {
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
-}  // namespace
 
 std::string UsageText() {
   return "usage: goo [options]\n"

@@ -67,15 +67,19 @@ void FreeCoroutineMemory(void* memory, std::size_t size) noexcept {
 
 // ---- coroutine plumbing -------------------------------------------------------------------------
 
-std::coroutine_handle<> Coroutine::FinalAwaiter::await_suspend(Handle h) noexcept {
+void Coroutine::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
   if (p.parent) {
     // A child ended: its parent goes on at once, in the same step.
-    if (p.root) p.root->current = p.parent;
-    return p.parent;
+    if (p.root) {
+      p.root->current = p.parent;
+      p.root->handOver = true;
+    } else {
+      p.parent.resume();
+    }
+    return;
   }
   if (p.root) p.root->finished = true;
-  return std::noop_coroutine();
 }
 
 void Coroutine::promise_type::unhandled_exception() {
@@ -93,12 +97,16 @@ void Coroutine::promise_type::unhandled_exception() {
   parent = {};
 }
 
-std::coroutine_handle<> Coroutine::ChildAwaiter::await_suspend(Handle parentHandle) noexcept {
+void Coroutine::ChildAwaiter::await_suspend(Handle parentHandle) noexcept {
   promise_type& cp = child.promise();
   cp.root = parentHandle.promise().root;
   cp.parent = parentHandle;
-  if (cp.root) cp.root->current = child;
-  return child;
+  if (cp.root) {
+    cp.root->current = child;
+    cp.root->handOver = true;
+  } else {
+    child.resume();
+  }
 }
 
 namespace detail {
@@ -207,7 +215,10 @@ void Scheduler::Resume(CoroutineRoot& root) {
   NoteWait(root);
   root.running = true;
   ++passDepth_;
-  root.current.resume();
+  do {
+    root.handOver = false;
+    root.current.resume();
+  } while (root.handOver && !root.stopped && !root.finished);
   root.running = false;
   if (root.finished || root.stopped) {
     sweepDue_ = true;

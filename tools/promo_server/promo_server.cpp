@@ -49,6 +49,13 @@ std::string ContentType(const std::string& path) {
   };
   if (ends(".png")) return "image/png";
   if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+  // A web page's files, when the folder served is the game's page.
+  if (ends(".html")) return "text/html; charset=utf-8";
+  if (ends(".js")) return "text/javascript; charset=utf-8";
+  if (ends(".wasm")) return "application/wasm";
+  if (ends(".webmanifest")) return "application/manifest+json";
+  if (ends(".json")) return "application/json";
+  if (ends(".data")) return "application/octet-stream";
   return "text/plain";
 }
 
@@ -127,8 +134,13 @@ bool PromoServer::Start(std::string& error) {
     const bool applies = opts.hostile != Hostile::None &&
                          (!opts.only.empty() ? target.find(opts.only) != std::string::npos
                                              : (IsImageBehaviour(opts.hostile) ? !isText : isText));
+    // A page of another origin (the game's, in a browser) may read every file; each answer is
+    // checked again, so a rebuilt page is seen at once.
+    res.set_header("Access-Control-Allow-Origin", "*");
+    res.set_header("Cache-Control", "no-cache");
     std::string body;
-    const bool found = ReadFile(opts.folder / decoded.substr(1), body);
+    const std::string file = decoded.back() == '/' ? decoded + "index.html" : decoded;
+    const bool found = ReadFile(opts.folder / file.substr(1), body);
     if (applies) {
       switch (opts.hostile) {
         case Hostile::Slow:
@@ -187,7 +199,7 @@ bool PromoServer::Start(std::string& error) {
       res.status = 404;
       return;
     }
-    res.set_content(body, ContentType(target).c_str());
+    res.set_content(body, ContentType(file).c_str());
   });
   // Idle kept-alive connections end quickly, so stopping never waits long for a client to hang up.
   impl.server.set_keep_alive_timeout(1);

@@ -19,6 +19,10 @@
 
 extern char** environ;
 
+#ifdef __EMSCRIPTEN__
+extern "C" int goo_page_open_url(const char* url);
+#endif
+
 namespace engine {
 namespace {
 
@@ -122,6 +126,12 @@ size_t Reap(AppState& state) {
   return state.launched.size();
 }
 
+#ifdef __EMSCRIPTEN__
+// A page opens a link in a new tab of the browser; there is no program to start.
+bool Launch(AppState&, const std::string& url) {
+  return goo_page_open_url(url.c_str()) != 0;
+}
+#else
 bool Launch(AppState& state, const std::string& url) {
   std::string program = state.config.linkLauncher;
   std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -134,6 +144,7 @@ bool Launch(AppState& state, const std::string& url) {
   state.launched.push_back(pid);
   return true;
 }
+#endif
 
 }  // namespace
 

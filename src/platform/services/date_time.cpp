@@ -1,7 +1,9 @@
 #include "platform/services/date_time.h"
 
 #include <date/date.h>
+#if GOO_ZONE_DATABASE
 #include <date/tz.h>
+#endif
 #include <time.h>
 
 #include <algorithm>
@@ -54,6 +56,7 @@ int RoundToMinutes(long seconds) {
 }
 
 std::optional<long> ZoneOffsetSeconds(std::chrono::sys_seconds instant) {
+#if GOO_ZONE_DATABASE
   // current_zone() reads only /etc/localtime, so TZ has to be looked up by name to be honoured.
   const char* tz = std::getenv("TZ");
   try {
@@ -80,6 +83,10 @@ std::optional<long> ZoneOffsetSeconds(std::chrono::sys_seconds instant) {
                 "); using the C library's offset");
     }
   }
+#else
+  // No zone database is built in (a browser page): the C library asks the browser's own clock.
+  (void)instant;
+#endif
   return std::nullopt;
 }
 
