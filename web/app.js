@@ -26,6 +26,9 @@
     exitCode: null,
     wanted: null,
     saves: 0,
+    saving: false,
+    saveMark: 0,
+    savedMark: -1,
     longestSaveMs: 0,
     startedAt: performance.now(),
     firstFrameAt: null,
@@ -284,8 +287,17 @@
               goo.wanted = wanted;
               goo.wantedCount = (goo.wantedCount || 0) + 1;
             },
-            onSaved: function () {
+            // Which live request the page had seen when a save began and when the last one ended:
+            // a test knows from it that what a script wrote before its request is on disk.
+            onSaveStarted: function () {
+              goo.saving = true;
+              goo.saveMark = goo.wantedCount || 0;
+            },
+            onSaved: function (ok, ms) {
+              goo.saving = false;
+              if (ok) goo.savedMark = goo.saveMark;
               goo.saves++;
+              goo.longestSaveMs = Math.max(goo.longestSaveMs, ms);
             },
           },
         });

@@ -561,6 +561,9 @@ FrameRunner::StepResult FrameRunner::AdvanceStep(const ScriptStep& step, std::st
       if (options_.liveInput) return AwaitLiveInput(step, error);
       return actThenFrame([&] { return FeedPointer(step, error); });
     case Kind::Click: {
+      // A live click is a tap, a press and a release, each with its frame; its checks were made
+      // before the press.
+      if (options_.liveInput && stepFrames_ > 0) return AwaitLiveInput(step, error);
       if (stepFrames_ > 0) return StepResult::Next;
       if (!MayRunFrame()) return StepResult::Stopped;
       GameObject* o = engine_.FindByPath(step.path);

@@ -181,8 +181,6 @@ var LibraryGoo = {
     lastSave: 0,
     busy: false,
     again: false,
-    saves: 0,
-    longestMs: 0,
     run: function () {
       if (GooSave.busy) {
         GooSave.again = true;
@@ -191,12 +189,11 @@ var LibraryGoo = {
       GooSave.busy = true;
       GooSave.lastSave = Date.now();
       var started = performance.now();
+      if (Module.goo && Module.goo.onSaveStarted) Module.goo.onSaveStarted();
       FS.syncfs(false, function (error) {
         GooSave.busy = false;
-        GooSave.saves++;
-        GooSave.longestMs = Math.max(GooSave.longestMs, performance.now() - started);
         if (error) console.error('goo: saving the data folder failed: ' + error);
-        if (Module.goo && Module.goo.onSaved) Module.goo.onSaved(!error);
+        if (Module.goo && Module.goo.onSaved) Module.goo.onSaved(!error, performance.now() - started);
         if (GooSave.again) {
           GooSave.again = false;
           GooSave.run();

@@ -1,0 +1,325 @@
+// Plays the web build in a real browser, as a phone would: Debian's chromium, headless, emulating a
+// phone (405 × 720 CSS pixels, pixel ratio 2, touch). Every press, drag and tap is a touch sent
+// through the browser's own input; the game's scripts only say where and when (--live-input), and
+// check that each touch arrived where it was aimed.
+//
+//   node tests/web/browser_test.mjs [--page DIR] [--out DIR] [--chromium PATH]
+//
+// DIR defaults to build/web (scripts/web.sh writes it); screenshots of each step and the page's
+// log go to --out (default build/web-test). The browser is found on PATH as chromium, or given by
+// --chromium or GOO_CHROMIUM. Exit code 0 when every check passed.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const options = { page: path.join(root, 'build/web'), out: path.join(root, 'build/web-test'), chromium: process.env.GOO_CHROMIUM };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, '');
+  if (!(key in options) || i + 1 >= process.argv.length) {
+    console.error('usage: browser_test.mjs [--page DIR] [--out DIR] [--chromium PATH]');
+    process.exit(2);
+  }
+  options[key] = path.resolve(process.argv[i + 1]);
+}
+if (!options.chromium) {
+  try {
+    options.chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    console.error('browser test: no chromium on PATH (scripts/setup.sh --web installs it); give --chromium PATH');
+    process.exit(1);
+  }
+}
+if (!fs.existsSync(path.join(options.page, 'index.html'))) {
+  console.error(`browser test: no page in ${options.page}; build it with scripts/web.sh`);
+  process.exit(1);
+}
+fs.mkdirSync(options.out, { recursive: true });
+
+// The page at /, the play scripts at /tests/ (a site's own files, as the page requires).
+const types = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
+  const base = name.startsWith('/tests/') ? root : options.page;
+  const file = path.join(base, name === '/' ? 'index.html' : name);
+  if (!file.startsWith(base + path.sep) || name.includes('..')) {
+    response.writeHead(404).end();
+    return;
+  }
+  fs.readFile(file, (error, body) => {
+    if (error) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    response.end(body);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const site = `http://127.0.0.1:${server.address().port}/`;
+// The seed and frame time of the headless runs, so a script plays here as it plays there.
+const repeatable = 'seed=5489&frame-dt=0.0166667';
+
+const launchOptions = {
+  executablePath: options.chromium,
+  headless: true,
+  // Without these the browser reaches for outside services this machine may not reach.
+  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+};
+const browser = await chromium.launch(launchOptions);
+
+const results = [];
+let shots = 0;
+// GOO_BROWSER_ONLY=TEXT runs only the checks whose name holds TEXT (while mending one).
+const only = process.env.GOO_BROWSER_ONLY || '';
+async function check(name, body) {
+  if (only && !name.includes(only)) return;
+  const started = Date.now();
+  try {
+    const note = await body();
+    results.push({ name, ok: true });
+    console.log(`[browser] PASS ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
+  } catch (error) {
+    results.push({ name, ok: false });
+    console.log(`[browser] FAIL ${name}: ${error.message}`);
+  }
+}
+
+function phone(ratio = 2, width = 405, height = 720) {
+  return browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+}
+
+async function shot(page, name) {
+  const file = path.join(options.out, `${String(++shots).padStart(2, '0')}-${name}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+async function open(context, query) {
+  const page = await context.newPage();
+  page.log = [];
+  page.on('console', (m) => page.log.push(m.text()));
+  page.on('pageerror', (e) => page.log.push('page error: ' + e.message));
+  await page.goto(site + (query ? '?' + query : ''));
+  return page;
+}
+
+function saveLog(page, name) {
+  fs.writeFileSync(path.join(options.out, `${name}.log`), page.log.join('\n') + '\n');
+}
+
+const state = (page) =>
+  page.evaluate(() => ({
+    phase: goo.phase,
+    code: goo.exitCode,
+    wanted: goo.wanted,
+    count: goo.wantedCount || 0,
+    saves: goo.saves,
+    failure: goo.failure,
+  }));
+
+// Waits for the run to end, performing each touch a live script asks for as it asks for it.
+// `onTouch(wanted, index)` may add touches of its own before the asked one (a second finger).
+async function perform(page, cdp, { onTouch, limitMs = 240000 } = {}) {
+  const touches = { 1: null };
+  const send = (type) =>
+    cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: Object.entries(touches)
+        .filter(([, at]) => at)
+        .map(([id, at]) => ({ id: Number(id), x: at.x, y: at.y })),
+    });
+  const finger = {
+    async down(id, x, y) {
+      touches[id] = { x, y };
+      await send('touchStart');
+    },
+    async move(id, x, y) {
+      touches[id] = { x, y };
+      await send('touchMove');
+    },
+    async up(id) {
+      touches[id] = null;
+      await send('touchEnd');
+    },
+  };
+  const deadline = Date.now() + limitMs;
+  let handled = 0;
+  for (;;) {
+    const s = await state(page);
+    if (s.phase === 'ended' || s.phase === 'failed') return s;
+    if (Date.now() > deadline) throw new Error(`still running after ${limitMs / 1000} s (phase ${s.phase})`);
+    if (s.count <= handled) {
+      await new Promise((resolve) => setTimeout(resolve, 2));
+      continue;
+    }
+    handled = s.count;
+    const w = s.wanted;
+    if (onTouch) await onTouch(w, handled, finger);
+    if (w.kind === 'down') await finger.down(1, w.x, w.y);
+    else if (w.kind === 'move') await finger.move(1, w.x, w.y);
+    else await finger.up(1);
+  }
+}
+
+const pointer = async (page) => {
+  const [x, y, held, touches] = (await page.evaluate(() => Module.ccall('goo_web_pointer', 'string'))).split(' ').map(Number);
+  return { x, y, held, touches };
+};
+
+const context = await phone(2);
+const cdpOf = (page) => context.newCDPSession(page);
+
+await check('consent, menu, level 1 and the next level, played by touch', async () => {
+  const page = await open(context, `script=tests/flow/loop.json&live-input&${repeatable}`);
+  const cdp = await cdpOf(page);
+  let levelTouches = 0;
+  let secondFinger = null;
+  const s = await perform(page, cdp, {
+    async onTouch(w, index, finger) {
+      if (w.path === 'Canvas/ConsentPopup/Panel/AcceptButton' && w.kind === 'down') await shot(page, 'consent');
+      if (w.path === 'Canvas/MainPanel/PlayButton' && w.kind === 'down') await shot(page, 'menu');
+      if (w.path === 'Canvas/LevelCompleted/Panel/NextButton' && w.kind === 'down') await shot(page, 'level-completed');
+      if (w.path !== '') return;
+      ++levelTouches;
+      if (levelTouches === 1) await shot(page, 'level-1');
+      // During the first drag a second finger lands far away for one frame: the pointer must stay
+      // with the first finger (the script's own check fails the run otherwise) and the drag go on.
+      if (levelTouches === 3) {
+        await finger.down(2, 40, 80);
+        secondFinger = await pointer(page);
+      }
+      if (levelTouches === 4) await finger.up(2);
+      if (levelTouches === 5) await shot(page, 'dragging');
+    },
+  });
+  await shot(page, 'level-2');
+  saveLog(page, 'loop');
+  if (s.code !== 0) throw new Error(`the run ended with exit code ${s.code}: ${page.log.filter((l) => l.includes('[error]')).slice(-3).join(' | ')}`);
+  // Finger 2 landed at (80, 1280) in the drawing surface's pixels: the pointer must not be there.
+  if (!secondFinger || secondFinger.held !== 1 || Math.hypot(secondFinger.x - 80, secondFinger.y - 1280) < 50)
+    throw new Error(`the second finger took the pointer or broke the drag: ${JSON.stringify(secondFinger)}`);
+  if (s.saves < 1) throw new Error('the data folder was never saved');
+  await page.close();
+  return `${levelTouches} touches in the level, ${s.saves} saves`;
+});
+
+await check('the completed level is still counted after a reload', async () => {
+  const page = await open(context, `script=tests/web/after_reload.json&${repeatable}`);
+  const s = await perform(page, await cdpOf(page), { limitMs: 60000 });
+  await shot(page, 'menu-after-reload');
+  saveLog(page, 'reload');
+  await page.close();
+  if (s.code !== 0) throw new Error(`the stored progress was not found: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+});
+
+await check('a killed browser loses at most its last write', async () => {
+  // A profile of its own on disk, so the browser can be killed and started again on it.
+  const profile = fs.mkdtempSync(path.join(options.out, 'profile-'));
+  const launch = () =>
+    chromium.launchPersistentContext(profile, {
+      ...launchOptions,
+      viewport: { width: 405, height: 720 },
+      deviceScaleFactor: 2,
+      isMobile: true,
+      hasTouch: true,
+    });
+  try {
+    let own = await launch();
+    const page = await own.newPage();
+    page.log = [];
+    page.on('console', (m) => page.log.push(m.text()));
+    await page.goto(`${site}?script=tests/web/kill_write.json&live-input&${repeatable}`);
+    const cdp = await own.newCDPSession(page);
+    // The script writes WebProbeSaved and waits for a touch: once a save begun after that request
+    // has ended, the write is on disk.
+    let s;
+    for (const deadline = Date.now() + 60000; ; ) {
+      s = await state(page);
+      if (s.count > 0) break;
+      if (Date.now() > deadline || s.phase === 'ended') throw new Error(`the script did not reach its write (phase ${s.phase})`);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    await page.waitForFunction((n) => goo.savedMark >= n && !goo.saving, s.count, { timeout: 10000 });
+    const longest = await page.evaluate(() => goo.longestSaveMs);
+    // The next write, then the browser dies at once: while saving it, or before.
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ id: 1, x: s.wanted.x, y: s.wanted.y }] });
+    // The crash answers nothing; the page's end (or that of the whole browser) says it happened.
+    const gone = new Promise((resolve) => {
+      page.once('crash', resolve);
+      own.once('close', resolve);
+    });
+    cdp.send('Page.crash').catch(() => {});
+    await Promise.race([gone, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    await own.close().catch(() => {});
+    own = await launch();
+    const again = await own.newPage();
+    again.log = [];
+    again.on('console', (m) => again.log.push(m.text()));
+    await again.goto(`${site}?script=tests/web/kill_check.json&${repeatable}`);
+    const end = await perform(again, await own.newCDPSession(again), { limitMs: 60000 });
+    saveLog(again, 'kill');
+    await own.close();
+    if (end.code !== 0) throw new Error(`a saved write was lost: ${again.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+    return `a save takes up to ${longest.toFixed(1)} ms`;
+  } finally {
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+await check('the page starts offline from its service worker', async () => {
+  const page = await open(context, '');
+  // The first load installs the worker; the page it controls is the next one.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) await page.reload();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+  await context.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForFunction(() => goo.firstFrameAt !== null || goo.phase === 'failed', null, { timeout: 30000 });
+    const s = await state(page);
+    if (s.phase !== 'running') throw new Error(`offline, the page ended in phase ${s.phase}: ${s.failure || ''}`);
+    await page.waitForTimeout(1500);
+    await shot(page, 'offline');
+  } finally {
+    await context.setOffline(false);
+    saveLog(page, 'offline');
+    await page.close();
+  }
+});
+
+await check('a touch lands where it is aimed at pixel ratio 3', async () => {
+  const dense = await phone(3, 412, 732);
+  const page = await dense.newPage();
+  page.log = [];
+  page.on('console', (m) => page.log.push(m.text()));
+  await page.goto(`${site}?script=tests/web/consent_tap.json&live-input&${repeatable}`);
+  const s = await perform(page, await dense.newCDPSession(page), { limitMs: 60000 });
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return [c.width, c.height, parseFloat(c.style.width), parseFloat(c.style.height)];
+  });
+  await shot(page, 'ratio-3');
+  saveLog(page, 'ratio3');
+  await dense.close();
+  if (s.code !== 0) throw new Error(`the tap missed: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+  if (size[0] !== size[2] * 3 || size[1] !== size[3] * 3)
+    throw new Error(`the drawing surface is ${size[0]} × ${size[1]} for ${size[2]} × ${size[3]} CSS pixels: not sharp at ratio 3`);
+});
+
+await browser.close();
+server.close();
+const failed = results.filter((r) => !r.ok).length;
+console.log(`[browser] ${results.length - failed} passed, ${failed} failed; screenshots and logs in ${options.out}`);
+process.exit(failed === 0 ? 0 : 1);
