@@ -721,6 +721,25 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// A positive number of seconds, or a fraction of two ("1/60" is the headless frame time to the last
+// bit, which no short decimal is: 0.0166667 plays a level differently).
+bool ParseSeconds(const std::string& text, double& out) {
+  const size_t slash = text.find('/');
+  double value = 0;
+  if (slash == std::string::npos) {
+    if (!ParseNumber(text, value)) return false;
+  } else {
+    double numerator = 0, denominator = 0;
+    if (!ParseNumber(text.substr(0, slash), numerator) || !ParseNumber(text.substr(slash + 1), denominator) ||
+        !(denominator > 0))
+      return false;
+    value = numerator / denominator;
+  }
+  if (!std::isfinite(value) || value <= 0) return false;
+  out = value;
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -728,8 +747,9 @@ std::string UsageText() {
          "  --headless            no window and no sound; frames run back to back at --frame-dt\n"
          "  --content DIR         the content folder (project.json and scenes)\n"
          "  --data-dir DIR        where prefs.sqlite, goo.log and the analytics files live\n"
-         "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
-         "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
+         "  --seed N              random seed (5489 with a fixed frame time, from the clock otherwise)\n"
+         "  --frame-dt S          seconds per frame, a number or a fraction such as 1/60 (1/60 headless;\n"
+         "                        measured otherwise); a window then shows the 720x1280 headless surface\n"
          "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
          "  --frames N            stop after N frames\n"
          "  --script FILE         run a JSON list of steps, one after another\n"
@@ -815,8 +835,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (flag == "--frame-dt") {
       double dt = 0;
       if (!take()) return false;
-      if (!ParseNumber(value, dt) || !std::isfinite(dt) || dt <= 0)
-        return bad("a positive number of seconds");
+      if (!ParseSeconds(value, dt)) return bad("a positive number of seconds or a fraction such as 1/60");
       out.frameDt = dt;
     } else if (flag == "--scene") {
       int scene = 0;
@@ -947,6 +966,10 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   app.dataPath = dataDir;
   app.launchLinks = !cl.headless;
   app.headless = cl.headless;
+  // A fixed frame time asks for a replay: everything the play depends on must then be the same in a
+  // window as headless (the seed, the screen the pointer is mapped through, what stand-ins do).
+  const bool fixedFrameTime = cl.headless || cl.frameDt.has_value();
+  app.fixedFrameTime = fixedFrameTime;
   if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
   Application::ResetQuit();
   quitSignal = 0;
@@ -975,7 +998,7 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   TimingTrace::Enable(cl.traceTiming);
 
   TimingTrace::Mark("store and log ready");
-  uint32_t seed = cl.seed.value_or(cl.headless ? Random::kDefaultSeed : ClockSeed());
+  uint32_t seed = cl.seed.value_or(fixedFrameTime ? Random::kDefaultSeed : ClockSeed());
   Random::InitState(seed);
   fs::path contentDir = cl.contentDir.value_or(DefaultContentDir());
   Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
@@ -988,6 +1011,9 @@ int Run(const CommandLine& cl, const std::optional<Script>& script) {
   }
   RenderBackendOptions ro;
   ro.headless = cl.headless;
+  // A window drawn at its own size would map script points through other pixels, whose rounding
+  // alone sets a level's structure apart from the headless one within a few drags.
+  ro.fixedSurface = fixedFrameTime;
   // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
   ro.vsync = false;
   std::unique_ptr<SdlRenderBackend> backend = SdlRenderBackend::Create(ro, error);

@@ -154,6 +154,10 @@ bool Application::isHeadless() {
   return State().config.headless;
 }
 
+bool Application::hasFixedFrameTime() {
+  return State().config.fixedFrameTime;
+}
+
 const std::filesystem::path& Application::adsStandInFile() {
   return State().config.adsStandInFile;
 }
