@@ -11,6 +11,7 @@ packages=(
   libbox2d-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
   mono-mcs mono-runtime
   fonts-dejavu-core
+  xvfb
   clang libclang-rt-14-dev
 )
 
