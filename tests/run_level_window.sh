@@ -36,6 +36,8 @@ mkdir "$work/headless" "$work/window"
 # The options of the headless level test, and its frame time stated as the window needs it.
 "$goo" --headless --scene "$scene" --script "$script" --data-dir "$work/headless" \
   --dump "$work/headless.json"
+# A sanitizer build reports the session bus library's own leaks at exit; ours are still caught.
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan_window.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
 DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   "$goo" --scene "$scene" --frame-dt 1/60 --script "$script" --data-dir "$work/window" \
   --dump "$work/window.json"
