@@ -20,6 +20,7 @@ packages=(
   libbox2d-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
   mono-mcs mono-runtime
   fonts-dejavu-core
+  xvfb
   clang libclang-rt-14-dev
 )
 # The web build: Debian's emscripten, the tools that unpack and prepare Debian's source packages of

@@ -136,10 +136,10 @@ const StandInSlot& StandInSettings::Display(DisplayAd::Kind kind) const {
   return it == display.end() ? fallback : it->second;
 }
 
-StandInSettings StandInSettings::ForRun(bool headless, bool dev) {
+StandInSettings StandInSettings::ForRun(bool fixedFrameTime, bool dev) {
   StandInSettings s;
   s.fallback.fill = !dev;
-  s.fallback.show = headless ? StandInOutcome::Finished : StandInOutcome::Player;
+  s.fallback.show = fixedFrameTime ? StandInOutcome::Finished : StandInOutcome::Player;
   return s;
 }
 
@@ -174,7 +174,8 @@ std::optional<StandInSettings> StandInSettings::Parse(const engine::Json& file, 
 }
 
 StandInSettings StandInSettings::Load() {
-  const StandInSettings base = ForRun(engine::Application::isHeadless(), engine::Application::isEditor());
+  const StandInSettings base =
+      ForRun(engine::Application::hasFixedFrameTime(), engine::Application::isEditor());
   const std::filesystem::path named = engine::Application::adsStandInFile();
   const std::filesystem::path file =
       named.empty() ? engine::Application::persistentDataPath() / kFileName : named;

@@ -42,9 +42,11 @@ struct StandInSettings {
   const StandInSlot& Video(std::string_view placement) const;
   const StandInSlot& Display(DisplayAd::Kind kind) const;
 
-  // Without a file: everything fills after 1 s; a window lets the player close the ad, headless
-  // ads finish by themselves. Under --dev nothing fills: the development build grants at once.
-  static StandInSettings ForRun(bool headless, bool dev);
+  // Without a file: everything fills after 1 s; with a fixed frame time (headless, or a window
+  // given one) ads finish by themselves, so a script meets the same ads with or without a window;
+  // otherwise a window lets the player close the ad. Under --dev nothing fills: the development
+  // build grants at once.
+  static StandInSettings ForRun(bool fixedFrameTime, bool dev);
   // Members the file leaves out keep `base`'s values; a wrong member refuses the whole file.
   static std::optional<StandInSettings> Parse(const engine::Json& file, const StandInSettings& base,
                                               std::string& error);

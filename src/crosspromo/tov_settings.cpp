@@ -12,7 +12,6 @@
 #include "platform/resources.h"
 #include "platform/services/application.h"
 #include "platform/services/log.h"
-#include "platform/services/random.h"
 
 namespace TOV_Client {
 
@@ -293,7 +292,7 @@ void TOV_Settings::UpdatePrefabForNextAd() {
 engine::Coroutine TOV_Settings::LoadImage(AppData_Struct gameId) {
   if (gameId.imageUrls.empty()) co_return;
   const int count = static_cast<int>(gameId.imageUrls.size());
-  const int pick = engine::Random::Range(0, count - 1);
+  const int pick = iconPicks_.Range(0, count - 1);
   // Held by the coroutine's frame, so a download ended by the object's end is counted out too.
   struct InFlight {
     std::shared_ptr<int> n;

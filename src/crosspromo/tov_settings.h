@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/render/texture.h"
 #include "platform/services/http.h"
+#include "platform/services/random.h"
 
 namespace TOV_Client {
 
@@ -105,6 +106,9 @@ class TOV_Settings : public engine::Component {
 
   std::set<std::string> loggedIconProblems_;
   std::shared_ptr<int> iconDownloads_ = std::make_shared<int>(0);
+  // The rotation runs from the moment the apps list arrived, which the network decides: its picks
+  // draw from a sequence of their own, so the game's (walkers, spawns) replays whatever the timing.
+  engine::RandomStream iconPicks_;
 };
 
 }  // namespace TOV_Client

@@ -851,8 +851,9 @@ std::string UsageText() {
          "  --headless            no window and no sound; frames run back to back at --frame-dt\n"
          "  --content DIR         the content folder (project.json and scenes)\n"
          "  --data-dir DIR        where prefs.sqlite, goo.log and the analytics files live\n"
-         "  --seed N              random seed (fixed when headless, from the clock otherwise)\n"
-         "  --frame-dt S          seconds per frame (1/60 headless; measured otherwise)\n"
+         "  --seed N              random seed (5489 with a fixed frame time, from the clock otherwise)\n"
+         "  --frame-dt S          seconds per frame, a number or a fraction such as 1/60 (1/60 headless;\n"
+         "                        measured otherwise); a window then shows the 720x1280 headless surface\n"
          "  --scene N|FILE        start at this build index, or at a scene file of the content folder\n"
          "  --frames N            stop after N frames\n"
          "  --script FILE         run a JSON list of steps, one after another\n"
@@ -942,8 +943,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (flag == "--frame-dt") {
       double dt = 0;
       if (!take()) return false;
-      if (!ParseNumber(value, dt) || !std::isfinite(dt) || dt <= 0)
-        return bad("a positive number of seconds");
+      if (!ParseSeconds(value, dt)) return bad("a positive number of seconds or a fraction such as 1/60");
       out.frameDt = dt;
     } else if (flag == "--scene") {
       int scene = 0;
@@ -1072,6 +1072,10 @@ class Services {
 // members are in the order they are made; they are handed back the other way round, so the store
 // outlives the engine, whose OnDestroy hooks may still write to it, and sound and physics outlive
 // the components that use them.
+bool FixedFrameTime(const CommandLine& cl) {
+  return cl.headless || cl.frameDt.has_value();
+}
+
 class GameSession {
  public:
   // Null with `code` set when the run cannot start (the reason is logged or printed).
@@ -1083,6 +1087,9 @@ class GameSession {
     app.dataPath = dataDir;
     app.launchLinks = !cl.headless;
     app.headless = cl.headless;
+    // A fixed frame time asks for a replay: everything the play depends on must then be the same in
+    // a window as headless (the seed, the screen the pointer is mapped through, what stand-ins do).
+    app.fixedFrameTime = FixedFrameTime(cl);
     if (cl.adsStandIn) app.adsStandInFile = *cl.adsStandIn;
     Application::ResetQuit();
     quitSignal = 0;
@@ -1154,7 +1161,7 @@ class GameSession {
   int Open() {
     TimingTrace::Enable(cl_.traceTiming);
     TimingTrace::Mark("store and log ready");
-    uint32_t seed = cl_.seed.value_or(cl_.headless ? Random::kDefaultSeed : ClockSeed());
+    uint32_t seed = cl_.seed.value_or(FixedFrameTime(cl_) ? Random::kDefaultSeed : ClockSeed());
     Random::InitState(seed);
     fs::path contentDir = cl_.contentDir.value_or(DefaultContentDir());
     Log::Info("goo " + Application::version() + ": content " + contentDir.string() + ", data " +
@@ -1168,6 +1175,9 @@ class GameSession {
     }
     RenderBackendOptions ro;
     ro.headless = cl_.headless;
+    // A window drawn at its own size would map script points through other pixels, whose rounding
+    // alone sets a level's structure apart from the headless one within a few drags.
+    ro.fixedSurface = FixedFrameTime(cl_);
     // The runner paces real-time frames itself; a second clock in the swap would halve the rate.
     ro.vsync = false;
     backend_ = SdlRenderBackend::Create(ro, error);

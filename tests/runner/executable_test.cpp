@@ -270,6 +270,9 @@ TEST_F(RunnerExecutableTest, BadCommandLinesExitTwo) {
       {{"--seed", "4294967296"}, "--seed must be a whole number"},
       {{"--frame-dt", "0"}, "--frame-dt must be a positive number"},
       {{"--frame-dt", "nan"}, "--frame-dt must be a positive number"},
+      {{"--frame-dt", "1/0"}, "--frame-dt must be a positive number"},
+      {{"--frame-dt", "-1/60"}, "--frame-dt must be a positive number"},
+      {{"--frame-dt", "1/60/2"}, "--frame-dt must be a positive number"},
       {{"--platform", "windows"}, "--platform must be android, ios or other"},
   };
   for (const auto& [args, message] : cases) {

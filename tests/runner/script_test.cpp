@@ -527,4 +527,13 @@ TEST(RunnerCommandLine, ReadsEveryFlag) {
   EXPECT_EQ(cl.platform, engine::RuntimePlatform::IPhonePlayer);
 }
 
+// A window replays a headless run only with the headless frame time to the last bit, which a
+// fraction gives and no short decimal does.
+TEST(RunnerCommandLine, FrameTimeTakesAFractionExactly) {
+  engine::CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(engine::ParseCommandLine({"--frame-dt", "1/60"}, cl, error)) << error;
+  EXPECT_EQ(cl.frameDt, 1.0 / 60);
+}
+
 }  // namespace

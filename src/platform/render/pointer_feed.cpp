@@ -9,15 +9,32 @@ void PointerFeed::SetGeometry(int logicalWidth, int logicalHeight, int pixelWidt
   logicalHeight_ = static_cast<float>(std::max(logicalHeight, 1));
   pixelWidth_ = static_cast<float>(std::max(pixelWidth, 1));
   pixelHeight_ = static_cast<float>(std::max(pixelHeight, 1));
+  shown_.reset();
+}
+
+void PointerFeed::SetSurface(float x, float y, float width, float height, int surfaceWidth,
+                             int surfaceHeight) {
+  shown_ = Shown{x,
+                 y,
+                 std::max(width, 1.0f),
+                 std::max(height, 1.0f),
+                 static_cast<float>(std::max(surfaceWidth, 1)),
+                 static_cast<float>(std::max(surfaceHeight, 1))};
+}
+
+Vector2 PointerFeed::ToSurface(float x, float y) const {
+  if (!shown_) return {x, pixelHeight_ - y};
+  const Shown& s = *shown_;
+  return {(x - s.x) * (s.surfaceWidth / s.width), s.surfaceHeight - (y - s.y) * (s.surfaceHeight / s.height)};
 }
 
 Vector2 PointerFeed::MouseToPixels(float x, float y) const {
   float sx = pixelWidth_ / logicalWidth_, sy = pixelHeight_ / logicalHeight_;
-  return {(x + 0.5f) * sx, pixelHeight_ - (y + 0.5f) * sy};
+  return ToSurface((x + 0.5f) * sx, (y + 0.5f) * sy);
 }
 
 Vector2 PointerFeed::FingerToPixels(float nx, float ny) const {
-  return {nx * pixelWidth_, (1 - ny) * pixelHeight_};
+  return ToSurface(nx * pixelWidth_, ny * pixelHeight_);
 }
 
 void PointerFeed::MouseMove(float x, float y) {

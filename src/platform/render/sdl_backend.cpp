@@ -234,6 +234,10 @@ struct SdlRenderBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
+  // A window's fixed surface (options.fixedSurface): frames are drawn into it, and it is shown
+  // scaled at `shownAt` (window pixels). It keeps its pixels however the window is treated.
+  SDL_Texture* target = nullptr;
+  SDL_Rect shownAt{};
   int pixelWidth = 1;
   int pixelHeight = 1;
   std::array<int, 2> screenBefore{720, 1280};
@@ -270,6 +274,8 @@ struct SdlRenderBackend::Impl {
   ~Impl();
   bool Start(std::string& error);
   void UpdateGeometry();
+  // Puts the drawn frame on the window (a fixed surface is copied in first); nothing offscreen.
+  void Present();
   void RecordFrame();
   // Draws the recorded frame, all of it or (a surface that keeps its pixels) only `damage`.
   void DrawRecorded(const std::vector<SDL_Rect>* damage = nullptr);
@@ -437,9 +443,22 @@ bool SdlRenderBackend::Impl::Start(std::string& error) {
     error = std::string("cannot make the renderer: ") + SDL_GetError();
     return false;
   }
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (window && options.fixedSurface) {
+    target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                               std::max(options.surfaceWidth, 1), std::max(options.surfaceHeight, 1));
+    if (!target) {
+      error = std::string("cannot make the window's fixed surface: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+    if (SDL_SetRenderTarget(renderer, target) != 0) {
+      error = std::string("cannot draw into the window's fixed surface: ") + SDL_GetError();
+      return false;
+    }
+  }
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   UpdateGeometry();
   context = std::make_unique<SdlDrawContext>(*this);
   return true;
@@ -451,6 +470,7 @@ SdlRenderBackend::Impl::~Impl() {
   for (auto& [key, t] : spriteTextures)
     if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [size, font] : fonts) TTF_CloseFont(font);
+  if (target) SDL_DestroyTexture(target);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (surface) SDL_FreeSurface(surface);
   if (window) SDL_DestroyWindow(window);
@@ -466,10 +486,13 @@ void SdlRenderBackend::Impl::UpdateGeometry() {
   int logicalW = 1, logicalH = 1;
   if (window) {
     SDL_GetWindowSize(window, &logicalW, &logicalH);
+    // With a render target set, SDL answers the target's size, not the window's.
+    if (target) SDL_SetRenderTarget(renderer, nullptr);
     if (SDL_GetRendererOutputSize(renderer, &pixelWidth, &pixelHeight) != 0) {
       pixelWidth = logicalW;
       pixelHeight = logicalH;
     }
+    if (target) SDL_SetRenderTarget(renderer, target);
   } else {
     logicalW = pixelWidth = surface->w;
     logicalH = pixelHeight = surface->h;
@@ -478,7 +501,34 @@ void SdlRenderBackend::Impl::UpdateGeometry() {
   pixelHeight = std::max(pixelHeight, 1);
   mustRedraw = true;
   feed.SetGeometry(logicalW, logicalH, pixelWidth, pixelHeight);
+  if (target) {
+    // The whole surface, as large as the window allows, centred.
+    int w = 1, h = 1;
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    const double scale = std::min(double(pixelWidth) / w, double(pixelHeight) / h);
+    const int shownW = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int shownH = std::max(1, static_cast<int>(std::lround(h * scale)));
+    shownAt = SDL_Rect{(pixelWidth - shownW) / 2, (pixelHeight - shownH) / 2, shownW, shownH};
+    feed.SetSurface(static_cast<float>(shownAt.x), static_cast<float>(shownAt.y), static_cast<float>(shownW),
+                    static_cast<float>(shownH), w, h);
+    pixelWidth = w;
+    pixelHeight = h;
+  }
   Screen::SetSize(pixelWidth, pixelHeight);
+}
+
+void SdlRenderBackend::Impl::Present() {
+  if (!window) return;
+  if (target) {
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, target, nullptr, &shownAt);
+    SDL_RenderPresent(renderer);
+    SDL_SetRenderTarget(renderer, target);
+    return;
+  }
+  SDL_RenderPresent(renderer);
 }
 
 // ---- the frame -----------------------------------------------------------------------------------
@@ -867,13 +917,13 @@ void SdlRenderBackend::Draw() {
   if (!m.mustRedraw && m.software && m.FindDamage(m.damage)) {
     if (!m.damage.empty()) {
       m.DrawRecorded(&m.damage);
-      if (m.window) SDL_RenderPresent(m.renderer);
+      m.Present();
       std::swap(m.frame, m.shown);
       ++m.rasterised;
     }
   } else if (m.mustRedraw || !(m.frame == m.shown)) {
     m.DrawRecorded();
-    if (m.window) SDL_RenderPresent(m.renderer);
+    m.Present();
     std::swap(m.frame, m.shown);
     m.mustRedraw = false;
     ++m.rasterised;

@@ -21,6 +21,11 @@ struct RenderBackendOptions {
   // The offscreen surface's size in pixels.
   int surfaceWidth = 720;
   int surfaceHeight = 1280;
+  // A window draws into an offscreen picture of the surface's size and shows it scaled to fit, the
+  // rest of the window black. engine::Screen is then the surface whatever the window's size, so a
+  // run that must replay the same (a fixed frame time) sees the screen a headless run sees: every
+  // conversion between pointer pixels and the world rounds alike.
+  bool fixedSurface = false;
   std::string title = "Goo";
   bool vsync = true;
   std::filesystem::path fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -165,6 +165,10 @@ bool Application::isHeadless() {
   return State().config.headless;
 }
 
+bool Application::hasFixedFrameTime() {
+  return State().config.fixedFrameTime;
+}
+
 const std::filesystem::path& Application::adsStandInFile() {
   return State().config.adsStandInFile;
 }

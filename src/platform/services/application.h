@@ -21,8 +21,12 @@ struct AppConfig {
   bool launchLinks = false;
   // Program handed each accepted link as its only argument, looked up on PATH.
   std::string linkLauncher = "xdg-open";
-  // No window: nobody can press anything that is drawn (stand-ins of outside services decide alone).
+  // No window: nobody can press anything that is drawn.
   bool headless = false;
+  // Frames advance by a fixed time (headless, or a window given one): the run must replay the same
+  // with or without a window, so stand-ins of outside services decide alone rather than wait for a
+  // press a watching player might make.
+  bool fixedFrameTime = false;
   // The ad networks' stand-in settings; empty means "ads_standin.json" in the data folder.
   std::filesystem::path adsStandInFile;
 };
@@ -35,6 +39,7 @@ class Application {
 
   static bool isEditor();
   static bool isHeadless();
+  static bool hasFixedFrameTime();
   static const std::filesystem::path& adsStandInFile();
   static RuntimePlatform platform();
   static std::string version();

@@ -1,38 +1,33 @@
 #include "platform/services/random.h"
 
-#include <random>
 #include <utility>
 
 namespace engine {
 namespace {
 
-std::mt19937& Generator() {
-  static std::mt19937 generator(Random::kDefaultSeed);
-  return generator;
-}
-
-// Uniform in [0, span) without the bias of a plain modulo; span is at most 2^32 - 1.
-uint32_t Below(uint32_t span) {
-  // Draws under `threshold` belong to an incomplete final block of `span` values and are thrown away.
-  const uint32_t threshold = static_cast<uint32_t>(-span) % span;
-  uint32_t draw = 0;
-  do {
-    draw = static_cast<uint32_t>(Generator()());
-  } while (draw < threshold);
-  return draw % span;
-}
-
-double UnitInclusive() {
-  return static_cast<double>(Generator()()) / 4294967295.0;
+RandomStream& Game() {
+  static RandomStream stream;
+  return stream;
 }
 
 }  // namespace
 
-void Random::InitState(uint32_t seed) {
-  Generator().seed(seed);
+// Uniform in [0, span) without the bias of a plain modulo; span is at most 2^32 - 1.
+uint32_t RandomStream::Below(uint32_t span) {
+  // Draws under `threshold` belong to an incomplete final block of `span` values and are thrown away.
+  const uint32_t threshold = static_cast<uint32_t>(-span) % span;
+  uint32_t draw = 0;
+  do {
+    draw = static_cast<uint32_t>(generator_());
+  } while (draw < threshold);
+  return draw % span;
 }
 
-float Random::Range(float min, float max) {
+double RandomStream::UnitInclusive() {
+  return static_cast<double>(generator_()) / 4294967295.0;
+}
+
+float RandomStream::Range(float min, float max) {
   if (min > max) {
     std::swap(min, max);
   }
@@ -44,7 +39,7 @@ float Random::Range(float min, float max) {
   return value;
 }
 
-int Random::Range(int min, int max) {
+int RandomStream::Range(int min, int max) {
   if (min == max) {
     return min;
   }
@@ -57,8 +52,24 @@ int Random::Range(int min, int max) {
   return static_cast<int>(static_cast<int64_t>(min) - Below(span));
 }
 
-float Random::Value() {
+float RandomStream::Value() {
   return static_cast<float>(UnitInclusive());
+}
+
+void Random::InitState(uint32_t seed) {
+  Game().InitState(seed);
+}
+
+float Random::Range(float min, float max) {
+  return Game().Range(min, max);
+}
+
+int Random::Range(int min, int max) {
+  return Game().Range(min, max);
+}
+
+float Random::Value() {
+  return Game().Value();
 }
 
 }  // namespace engine

@@ -35,6 +35,23 @@ TEST_F(RandomTest, SameSeedRepeatsTheSequenceAcrossAllKinds) {
   EXPECT_NE(draw(), first);
 }
 
+// Draws timed by something outside the play (a download) take a stream of their own: interleaved
+// with the game's, they leave its sequence as it was, and the same seed maps alike in both.
+TEST_F(RandomTest, StreamOfItsOwnLeavesTheGameSequenceAlone) {
+  Random::InitState(77);
+  std::vector<int> alone;
+  for (int i = 0; i < 20; ++i) alone.push_back(Random::Range(0, 1000));
+  Random::InitState(77);
+  RandomStream side(77);
+  std::vector<int> game, drawnBeside;
+  for (int i = 0; i < 20; ++i) {
+    drawnBeside.push_back(side.Range(0, 1000));
+    game.push_back(Random::Range(0, 1000));
+  }
+  EXPECT_EQ(game, alone);
+  EXPECT_EQ(drawnBeside, alone);
+}
+
 TEST_F(RandomTest, ValueIsPinnedToTheStandardGenerator) {
   // The first outputs of mt19937 seeded 5489 are fixed by the C++ standard's reference values; saved
   // replays depend on this mapping never changing.
