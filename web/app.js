@@ -9,7 +9,7 @@
   var GAME_ASPECT = 720 / 1280;
   // Query parameters the page passes on to the game, for tests and benchmarks: a script (a file of
   // this site) and the options that make its run repeatable. Everything else is ignored.
-  var FLAGS = { seed: /^\d{1,10}$/, 'frame-dt': /^\d*\.?\d+(e-?\d+)?$/, scene: /^\d{1,3}$/, frames: /^\d{1,9}$/ };
+  var FLAGS = { seed: /^\d{1,10}$/, 'frame-dt': /^\d*\.?\d+(\/\d*\.?\d+)?$/, scene: /^\d{1,3}$/, frames: /^\d{1,9}$/ };
   var SWITCHES = ['dev', 'live-input', 'trace-timing'];
 
   var canvas = document.getElementById('canvas');

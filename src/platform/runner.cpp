@@ -845,6 +845,28 @@ FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std:
 
 // ---- the command line ----------------------------------------------------------------------------
 
+namespace {
+
+// A positive number of seconds, or a fraction of two ("1/60" is the headless frame time to the last
+// bit, which no short decimal is: 0.0166667 plays a level differently).
+bool ParseSeconds(const std::string& text, double& out) {
+  const size_t slash = text.find('/');
+  double value = 0;
+  if (slash == std::string::npos) {
+    if (!ParseNumber(text, value)) return false;
+  } else {
+    double numerator = 0, denominator = 0;
+    if (!ParseNumber(text.substr(0, slash), numerator) || !ParseNumber(text.substr(slash + 1), denominator) ||
+        !(denominator > 0))
+      return false;
+    value = numerator / denominator;
+  }
+  if (!std::isfinite(value) || value <= 0) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
 
 std::string UsageText() {
   return "usage: goo [options]\n"

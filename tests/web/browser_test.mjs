@@ -69,7 +69,7 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const site = `http://127.0.0.1:${server.address().port}/`;
 // The seed and frame time of the headless runs, so a script plays here as it plays there.
-const repeatable = 'seed=5489&frame-dt=0.0166667';
+const repeatable = 'seed=5489&frame-dt=1/60';
 
 const launchOptions = {
   executablePath: options.chromium,
@@ -207,8 +207,9 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
   await shot(page, 'level-2');
   saveLog(page, 'loop');
   if (s.code !== 0) throw new Error(`the run ended with exit code ${s.code}: ${page.log.filter((l) => l.includes('[error]')).slice(-3).join(' | ')}`);
-  // Finger 2 landed at (80, 1280) in the drawing surface's pixels: the pointer must not be there.
-  if (!secondFinger || secondFinger.held !== 1 || Math.hypot(secondFinger.x - 80, secondFinger.y - 1280) < 50)
+  // Finger 2 landed at (40, 80) of the page's 405 × 720, near the surface's top left: the pointer
+  // must not be there.
+  if (!secondFinger || secondFinger.held !== 1 || Math.hypot(secondFinger.x - 40 / 405, secondFinger.y - (1 - 80 / 720)) < 0.05)
     throw new Error(`the second finger took the pointer or broke the drag: ${JSON.stringify(secondFinger)}`);
   if (s.saves < 1) throw new Error('the data folder was never saved');
   await page.close();
@@ -305,11 +306,12 @@ await check('a touch lands where it is aimed at pixel ratio 3', async () => {
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
   await page.goto(`${site}?script=tests/web/consent_tap.json&live-input&${repeatable}`);
-  const s = await perform(page, await dense.newCDPSession(page), { limitMs: 60000 });
+  await page.waitForFunction(() => goo.phase === 'running', null, { timeout: 30000 });
   const size = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return [c.width, c.height, parseFloat(c.style.width), parseFloat(c.style.height)];
   });
+  const s = await perform(page, await dense.newCDPSession(page), { limitMs: 60000 });
   await shot(page, 'ratio-3');
   saveLog(page, 'ratio3');
   await dense.close();

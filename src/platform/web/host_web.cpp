@@ -62,7 +62,11 @@ bool HostPacesFrames() {
 }
 
 void ShowLiveInputRequest(const LiveInputRequest& request) {
-  goo_page_input_wanted(static_cast<int>(request.kind), request.point.x, request.point.y,
+  // As shares of the drawing surface, which fills the canvas: the page knows where the canvas is,
+  // and the surface may have another size than the canvas (a replay's fixed one).
+  goo_page_input_wanted(static_cast<int>(request.kind),
+                        request.point.x / static_cast<double>(Screen::width()),
+                        request.point.y / static_cast<double>(Screen::height()),
                         static_cast<int>(request.step), request.path.c_str());
 }
 
@@ -75,12 +79,15 @@ EMSCRIPTEN_KEEPALIVE void goo_web_back() {
   engine::Keyboard::Instance().Press(engine::KeyCode::Escape);
 }
 
-// The primary pointer as the next frame will see it, for a page test: "x y held touches".
+// The primary pointer as the next frame will see it, for a page test: "x y held touches" with x
+// and y as shares of the drawing surface (origin bottom left).
 EMSCRIPTEN_KEEPALIVE const char* goo_web_pointer() {
   static char text[96];
   const engine::Pointer& p = engine::Pointer::Instance();
-  std::snprintf(text, sizeof text, "%.2f %.2f %d %d", static_cast<double>(p.pendingPosition().x),
-                static_cast<double>(p.pendingPosition().y), p.pendingHeld(0) ? 1 : 0, p.touchCount());
+  std::snprintf(text, sizeof text, "%.4f %.4f %d %d",
+                static_cast<double>(p.pendingPosition().x) / engine::Screen::width(),
+                static_cast<double>(p.pendingPosition().y) / engine::Screen::height(),
+                p.pendingHeld(0) ? 1 : 0, p.touchCount());
   return text;
 }
 

@@ -227,14 +227,15 @@ var LibraryGoo = {
   },
 
   // A live script step waits: the page learns where, in its own coordinates (CSS pixels from the
-  // page's top left), and passes it on to whoever performs the input.
+  // page's top left; the game gives shares of its surface from the bottom left), and passes it on to
+  // whoever performs the input.
   goo_page_input_wanted: function (kind, x, y, step, pathPtr) {
     var canvas = Module.canvas;
     var wanted = { kind: ['down', 'move', 'up'][kind] || 'down', step: step, path: UTF8ToString(pathPtr) };
     if (canvas) {
       var rect = canvas.getBoundingClientRect();
-      wanted.x = rect.left + (x * rect.width) / canvas.width;
-      wanted.y = rect.top + ((canvas.height - y) * rect.height) / canvas.height;
+      wanted.x = rect.left + x * rect.width;
+      wanted.y = rect.top + (1 - y) * rect.height;
     }
     if (Module.goo && Module.goo.onInputWanted) Module.goo.onInputWanted(wanted);
   },
