@@ -27,6 +27,8 @@ packages=(
 # the libraries it links (tcl makes SQLite's single-file source), and the browser its test drives.
 web_packages=(emscripten dpkg-dev tcl chromium)
 [ "$web" = 0 ] || packages+=("${web_packages[@]}")
+# The browser test's driver comes from npm; Debian's npm serves where the machine has none.
+if [ "$web" = 1 ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 say() { printf '[setup] %s\n' "$*"; }
 
@@ -55,8 +57,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The browser test's driver (playwright-core) needs Node.js 20 or later.
+check_node() {
+  [ "$web" = 1 ] || return 0
+  local major
+  major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if [ "$major" -lt 20 ]; then
+    say "error: the browser test needs Node.js 20 or later; this machine has $(node --version 2>/dev/null || echo none)"
+    exit 1
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   say "all ${#packages[@]} packages are already installed"
+  check_node
   exit 0
 fi
 
@@ -70,4 +84,5 @@ if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}";
   say "error: apt-get install failed for some of: ${missing[*]}"
   exit 1
 fi
+check_node
 say "done"
