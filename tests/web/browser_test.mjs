@@ -39,6 +39,9 @@ if (!fs.existsSync(path.join(options.page, 'index.html'))) {
   process.exit(1);
 }
 fs.mkdirSync(options.out, { recursive: true });
+// What an earlier run left: its screenshots and logs (nothing else in the folder is touched).
+for (const name of fs.readdirSync(options.out))
+  if (/^\d\d-.*\.png$|^\w+\.log$/.test(name)) fs.rmSync(path.join(options.out, name));
 
 // The page at /, the play scripts at /tests/ (a site's own files, as the page requires).
 const types = {
@@ -49,8 +52,23 @@ const types = {
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };
+// /tests/shown/PATH is the script PATH with a tap in the screen's corner added at its end: the run
+// then waits with its last scene on the screen, for a screenshot of it before the page says thanks.
+const shownTail = [{ pointer_down: [4, 4], space: 'screen' }, { pointer_up: true }];
 const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
+  let name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
+  if (name.startsWith('/tests/shown/')) {
+    const file = path.join(root, 'tests', name.slice('/tests/shown/'.length));
+    fs.readFile(file, 'utf8', (error, text) => {
+      if (error || !file.startsWith(path.join(root, 'tests') + path.sep)) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': 'application/json' });
+      response.end(JSON.stringify(JSON.parse(text).concat(shownTail)));
+    });
+    return;
+  }
   const base = name.startsWith('/tests/') ? root : options.page;
   const file = path.join(base, name === '/' ? 'index.html' : name);
   if (!file.startsWith(base + path.sep) || name.includes('..')) {
@@ -182,7 +200,7 @@ const context = await phone(2);
 const cdpOf = (page) => context.newCDPSession(page);
 
 await check('consent, menu, level 1 and the next level, played by touch', async () => {
-  const page = await open(context, `script=tests/flow/loop.json&live-input&${repeatable}`);
+  const page = await open(context, `script=tests/shown/flow/loop.json&live-input&${repeatable}`);
   const cdp = await cdpOf(page);
   let levelTouches = 0;
   let secondFinger = null;
@@ -191,6 +209,7 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
       if (w.path === 'Canvas/ConsentPopup/Panel/AcceptButton' && w.kind === 'down') await shot(page, 'consent');
       if (w.path === 'Canvas/MainPanel/PlayButton' && w.kind === 'down') await shot(page, 'menu');
       if (w.path === 'Canvas/LevelCompleted/Panel/NextButton' && w.kind === 'down') await shot(page, 'level-completed');
+      if (w.path === '' && w.x < 10 && w.kind === 'down') await shot(page, 'level-2');
       if (w.path !== '') return;
       ++levelTouches;
       if (levelTouches === 1) await shot(page, 'level-1');
@@ -204,7 +223,6 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
       if (levelTouches === 5) await shot(page, 'dragging');
     },
   });
-  await shot(page, 'level-2');
   saveLog(page, 'loop');
   if (s.code !== 0) throw new Error(`the run ended with exit code ${s.code}: ${page.log.filter((l) => l.includes('[error]')).slice(-3).join(' | ')}`);
   // Finger 2 landed at (40, 80) of the page's 405 × 720, near the surface's top left: the pointer
@@ -217,9 +235,13 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
 });
 
 await check('the completed level is still counted after a reload', async () => {
-  const page = await open(context, `script=tests/web/after_reload.json&${repeatable}`);
-  const s = await perform(page, await cdpOf(page), { limitMs: 60000 });
-  await shot(page, 'menu-after-reload');
+  const page = await open(context, `script=tests/shown/web/after_reload.json&live-input&${repeatable}`);
+  const s = await perform(page, await cdpOf(page), {
+    limitMs: 60000,
+    async onTouch(w) {
+      if (w.kind === 'down') await shot(page, 'menu-after-reload');
+    },
+  });
   saveLog(page, 'reload');
   await page.close();
   if (s.code !== 0) throw new Error(`the stored progress was not found: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
@@ -252,7 +274,9 @@ await check('a killed browser loses at most its last write', async () => {
       if (Date.now() > deadline || s.phase === 'ended') throw new Error(`the script did not reach its write (phase ${s.phase})`);
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
-    await page.waitForFunction((n) => goo.savedMark >= n && !goo.saving, s.count, { timeout: 10000 });
+    await page.waitForFunction((n) => goo.savedMark >= n && !goo.saving, s.count, { timeout: 10000 }).catch(() => {
+      throw new Error('no save of the data folder ended within 10 s of the write');
+    });
     const longest = await page.evaluate(() => goo.longestSaveMs);
     // The next write, then the browser dies at once: while saving it, or before.
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ id: 1, x: s.wanted.x, y: s.wanted.y }] });
@@ -311,8 +335,12 @@ await check('a touch lands where it is aimed at pixel ratio 3', async () => {
     const c = document.getElementById('canvas');
     return [c.width, c.height, parseFloat(c.style.width), parseFloat(c.style.height)];
   });
-  const s = await perform(page, await dense.newCDPSession(page), { limitMs: 60000 });
-  await shot(page, 'ratio-3');
+  const s = await perform(page, await dense.newCDPSession(page), {
+    limitMs: 60000,
+    async onTouch(w) {
+      if (w.kind === 'down') await shot(page, 'ratio-3');
+    },
+  });
   saveLog(page, 'ratio3');
   await dense.close();
   if (s.code !== 0) throw new Error(`the tap missed: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
