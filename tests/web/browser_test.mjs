@@ -191,6 +191,8 @@ async function perform(page, cdp, { onTouch, limitMs = 240000 } = {}) {
   }
 }
 
+const audioState = (page) => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'missing'));
+
 const pointer = async (page) => {
   const [x, y, held, touches] = (await page.evaluate(() => Module.ccall('goo_web_pointer', 'string'))).split(' ').map(Number);
   return { x, y, held, touches };
@@ -204,10 +206,17 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
   const cdp = await cdpOf(page);
   let levelTouches = 0;
   let secondFinger = null;
+  const sound = {};
   const s = await perform(page, cdp, {
     async onTouch(w, index, finger) {
-      if (w.path === 'Canvas/ConsentPopup/Panel/AcceptButton' && w.kind === 'down') await shot(page, 'consent');
-      if (w.path === 'Canvas/MainPanel/PlayButton' && w.kind === 'down') await shot(page, 'menu');
+      if (w.path === 'Canvas/ConsentPopup/Panel/AcceptButton' && w.kind === 'down') {
+        await shot(page, 'consent');
+        sound.before = await audioState(page);
+      }
+      if (w.path === 'Canvas/MainPanel/PlayButton' && w.kind === 'down') {
+        await shot(page, 'menu');
+        sound.after = await audioState(page);
+      }
       if (w.path === 'Canvas/LevelCompleted/Panel/NextButton' && w.kind === 'down') await shot(page, 'level-completed');
       if (w.path === '' && w.x < 10 && w.kind === 'down') await shot(page, 'level-2');
       if (w.path !== '') return;
@@ -230,21 +239,30 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
   if (!secondFinger || secondFinger.held !== 1 || Math.hypot(secondFinger.x - 40 / 405, secondFinger.y - (1 - 80 / 720)) < 0.05)
     throw new Error(`the second finger took the pointer or broke the drag: ${JSON.stringify(secondFinger)}`);
   if (s.saves < 1) throw new Error('the data folder was never saved');
+  // Sound starts with the first tap (before it, a browser that enforces its rule keeps it off).
+  if (sound.after !== 'running') throw new Error(`after the first tap the sound is ${sound.after} (before it: ${sound.before})`);
   await page.close();
-  return `${levelTouches} touches in the level, ${s.saves} saves`;
+  return `${levelTouches} touches in the level, ${s.saves} saves, sound ${sound.before} before the first tap`;
 });
 
-await check('the completed level is still counted after a reload', async () => {
-  const page = await open(context, `script=tests/shown/web/after_reload.json&live-input&${repeatable}`);
+await check('the completed level is still counted after a reload, and back is the back key', async () => {
+  const page = await open(context, `script=tests/web/after_reload.json&live-input&${repeatable}`);
+  let backs = 0;
   const s = await perform(page, await cdpOf(page), {
     limitMs: 60000,
+    // At each of the script's two taps the browser's back button is pressed first: once to open
+    // the quit popup from the menu, once to close it again.
     async onTouch(w) {
-      if (w.kind === 'down') await shot(page, 'menu-after-reload');
+      if (w.kind !== 'down') return;
+      if (backs === 0) await shot(page, 'menu-after-reload');
+      await page.evaluate(() => history.back());
+      await page.waitForTimeout(150);
+      if (++backs === 2) await shot(page, 'quit-popup');
     },
   });
   saveLog(page, 'reload');
   await page.close();
-  if (s.code !== 0) throw new Error(`the stored progress was not found: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+  if (s.code !== 0) throw new Error(`${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
 });
 
 await check('a killed browser loses at most its last write', async () => {
@@ -329,6 +347,11 @@ await check('a touch lands where it is aimed at pixel ratio 3', async () => {
   const page = await dense.newPage();
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
+  // The tab a link opens: its address is the first it asks for (this machine may not reach it).
+  const opened = [];
+  dense.on('request', (r) => {
+    if (r.isNavigationRequest() && !r.url().startsWith(site)) opened.push(r.url());
+  });
   await page.goto(`${site}?script=tests/web/consent_tap.json&live-input&${repeatable}`);
   await page.waitForFunction(() => goo.phase === 'running', null, { timeout: 30000 });
   const size = await page.evaluate(() => {
@@ -343,9 +366,92 @@ await check('a touch lands where it is aimed at pixel ratio 3', async () => {
   });
   saveLog(page, 'ratio3');
   await dense.close();
+  // The privacy button's link opened in a tab of its own.
+  if (opened.length !== 1 || !/^https?:\/\//.test(opened[0]))
+    throw new Error(`the privacy policy did not open one new tab with its link: ${JSON.stringify(opened)}`);
   if (s.code !== 0) throw new Error(`the tap missed: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
   if (size[0] !== size[2] * 3 || size[1] !== size[3] * 3)
     throw new Error(`the drawing surface is ${size[0]} × ${size[1]} for ${size[2]} × ${size[3]} CSS pixels: not sharp at ratio 3`);
+});
+
+// The promotion site as the content names it (loopback port 8642), answering as a server of another
+// origin must: with the header that lets the page read it. `mode` 'huge' makes the remote settings
+// larger than a text file may be.
+async function promotionSite(mode) {
+  const folder = path.join(root, 'tools/promo_server/sample');
+  const promo = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://promo').pathname);
+    const file = path.join(folder, name);
+    const headers = { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' };
+    if (mode === 'huge' && name.includes('appsremotesettings')) {
+      response.writeHead(200, headers).end('{"unityAdsGP": "' + 'a'.repeat(2 << 20) + '"}');
+      return;
+    }
+    fs.readFile(file, (error, body) => {
+      if (error || !file.startsWith(folder + path.sep)) response.writeHead(404, headers).end();
+      else response.writeHead(200, headers).end(body);
+    });
+  });
+  await new Promise((resolve, reject) => {
+    promo.once('error', reject);
+    promo.listen(8642, '127.0.0.1', resolve);
+  });
+  return promo;
+}
+
+await check('the promotion client downloads through the browser, with its size cap', async () => {
+  let promo;
+  try {
+    promo = await promotionSite('plain');
+  } catch (error) {
+    throw new Error(`port 8642, which the content names, is taken (${error.code})`);
+  }
+  try {
+    const fresh = await phone(2);
+    const page = await fresh.newPage();
+    page.log = [];
+    page.on('console', (m) => page.log.push(m.text()));
+    await page.goto(`${site}?script=tests/web/promo_fetch.json&${repeatable}`);
+    const s = await perform(page, await fresh.newCDPSession(page), { limitMs: 60000 });
+    saveLog(page, 'promo');
+    await fresh.close();
+    if (s.code !== 0) throw new Error(`the ad ids from the remote settings were not stored: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+  } finally {
+    await new Promise((resolve) => promo.close(resolve));
+  }
+  promo = await promotionSite('huge');
+  try {
+    const fresh = await phone(2);
+    const page = await fresh.newPage();
+    page.log = [];
+    page.on('console', (m) => page.log.push(m.text()));
+    await page.goto(`${site}?script=tests/web/promo_refused.json&${repeatable}`);
+    const s = await perform(page, await fresh.newCDPSession(page), { limitMs: 60000 });
+    saveLog(page, 'promo_huge');
+    await fresh.close();
+    const said = page.log.find((l) => l.includes('larger than the 1048576 bytes'));
+    if (s.code !== 0 || !said) throw new Error(`a remote settings file past the cap was not refused with its reason (exit ${s.code})`);
+  } finally {
+    await new Promise((resolve) => promo.close(resolve));
+  }
+});
+
+await check('a browser without WebGL or without WebAssembly is told which', async () => {
+  // Each is taken away before the page's own code runs, as a browser without it would be.
+  for (const [remove, word] of [
+    [() => (HTMLCanvasElement.prototype.getContext = () => null), 'WebGL'],
+    [() => delete window.WebAssembly, 'WebAssembly'],
+  ]) {
+    const lacking = await browser.newContext();
+    await lacking.addInitScript(remove);
+    const page = await lacking.newPage();
+    await page.goto(site);
+    await page.waitForFunction(() => goo.phase === 'failed' || goo.phase === 'running', null, { timeout: 30000 });
+    const text = await page.evaluate(() => (goo.phase === 'failed' ? document.getElementById('message-text').textContent : ''));
+    await shot(page, 'no-' + word.toLowerCase());
+    await lacking.close();
+    if (!text.includes(word)) throw new Error(`without ${word} the page said "${text}"`);
+  }
 });
 
 await browser.close();
