@@ -42,6 +42,7 @@ namespace {
 
 constexpr double kFramePeriod = 1.0 / 60;
 constexpr int64_t kDefaultUntilFrames = 600;
+constexpr int kLiveMoveSeconds = 5;
 
 struct StepError {
   std::string what;
@@ -826,7 +827,14 @@ FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std:
   // wrongly (flipped, scaled by the pixel ratio twice, offset by the page) lands far off.
   const float tolerance = std::max(4.0f, static_cast<float>(Screen::height()) / 200);
   Vector2 at = p.pendingPosition();
-  if (Vector2::Distance(at, live_.point) > tolerance) {
+  const bool off = Vector2::Distance(at, live_.point) > tolerance;
+  // A hand's drag passes other points on its way; it has a few seconds to get there.
+  if (off && kind == Kind::Move) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!live_.offSince) live_.offSince = now;
+    if (now - *live_.offSince < std::chrono::seconds(kLiveMoveSeconds)) return StepResult::Wait;
+  }
+  if (off) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "the input arrived at (%.1f, %.1f), %.1f pixels from (%.1f, %.1f) where it was asked for",
@@ -840,6 +848,7 @@ FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std:
   ++stepFrames_;
   ++live_.phase;
   live_.asked = false;
+  live_.offSince.reset();
   return StepResult::Frame;
 }
 

@@ -200,6 +200,8 @@ class FrameRunner {
     ScriptStep::Kind kind = ScriptStep::Kind::PointerDown;
     Vector2 point{};
     uint64_t eventsBefore = 0;
+    // When a move first came in away from the point: a hand glides there through other points.
+    std::optional<std::chrono::steady_clock::time_point> offSince;
   } live_;
 };
 
