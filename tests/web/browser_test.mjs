@@ -399,10 +399,11 @@ async function promotionSite(mode) {
   return promo;
 }
 
-await check('the promotion client downloads through the browser, with its size cap', async () => {
+// Plays `script` on a fresh phone while the promotion site answers in `mode`; the page's log.
+async function withPromotionSite(mode, script) {
   let promo;
   try {
-    promo = await promotionSite('plain');
+    promo = await promotionSite(mode);
   } catch (error) {
     throw new Error(`port 8642, which the content names, is taken (${error.code})`);
   }
@@ -411,29 +412,23 @@ await check('the promotion client downloads through the browser, with its size c
     const page = await fresh.newPage();
     page.log = [];
     page.on('console', (m) => page.log.push(m.text()));
-    await page.goto(`${site}?script=tests/web/promo_fetch.json&${repeatable}`);
+    await page.goto(`${site}?script=tests/web/${script}.json&${repeatable}`);
     const s = await perform(page, await fresh.newCDPSession(page), { limitMs: 60000 });
-    saveLog(page, 'promo');
+    saveLog(page, script);
     await fresh.close();
-    if (s.code !== 0) throw new Error(`the ad ids from the remote settings were not stored: ${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+    return { code: s.code, log: page.log };
   } finally {
     await new Promise((resolve) => promo.close(resolve));
   }
-  promo = await promotionSite('huge');
-  try {
-    const fresh = await phone(2);
-    const page = await fresh.newPage();
-    page.log = [];
-    page.on('console', (m) => page.log.push(m.text()));
-    await page.goto(`${site}?script=tests/web/promo_refused.json&${repeatable}`);
-    const s = await perform(page, await fresh.newCDPSession(page), { limitMs: 60000 });
-    saveLog(page, 'promo_huge');
-    await fresh.close();
-    const said = page.log.find((l) => l.includes('larger than the 1048576 bytes'));
-    if (s.code !== 0 || !said) throw new Error(`a remote settings file past the cap was not refused with its reason (exit ${s.code})`);
-  } finally {
-    await new Promise((resolve) => promo.close(resolve));
-  }
+}
+
+await check('the promotion client downloads through the browser, with its size cap', async () => {
+  const plain = await withPromotionSite('plain', 'promo_fetch');
+  if (plain.code !== 0)
+    throw new Error(`the ad ids from the remote settings were not stored: ${plain.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+  const huge = await withPromotionSite('huge', 'promo_refused');
+  if (huge.code !== 0 || !huge.log.some((l) => l.includes('larger than the 1048576 bytes')))
+    throw new Error(`a remote settings file past the cap was not refused with its reason (exit ${huge.code})`);
 });
 
 await check('a browser without WebGL or without WebAssembly is told which', async () => {
