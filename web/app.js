@@ -131,8 +131,13 @@
     });
   }
 
+  // The parameters are for tests and benchmarks on this machine: a page from anywhere else takes
+  // none, so a link cannot play a script (which may write the store) on a player's progress.
+  var LOCAL = /^(127\.0\.0\.1|localhost|\[::1\])$/.test(location.hostname);
+
   function commandLine(search) {
     var args = ['--content', '/content', '--data-dir', '/data'];
+    if (!LOCAL) return args;
     var query = new URLSearchParams(search);
     Object.keys(FLAGS).forEach(function (name) {
       var value = query.get(name);
@@ -147,7 +152,7 @@
   // A script must come from this site, by a path below it.
   function scriptUrl(search) {
     var path = new URLSearchParams(search).get('script');
-    if (!path) return null;
+    if (!path || !LOCAL) return null;
     if (!/^[A-Za-z0-9_.\-/]+$/.test(path) || path.indexOf('..') >= 0 || path.charAt(0) === '/') {
       console.error('goo: the script "' + path + '" is not a path of this site; it is ignored');
       return null;

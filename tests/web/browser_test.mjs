@@ -321,7 +321,7 @@ await check('a killed browser loses at most its last write', async () => {
   }
 });
 
-await check('the page starts offline from its service worker', async () => {
+await check('the page starts offline from its service worker, and follows a turn of the phone', async () => {
   const page = await open(context, '');
   // The first load installs the worker; the page it controls is the next one.
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -335,6 +335,17 @@ await check('the page starts offline from its service worker', async () => {
     if (s.phase !== 'running') throw new Error(`offline, the page ended in phase ${s.phase}: ${s.failure || ''}`);
     await page.waitForTimeout(1500);
     await shot(page, 'offline');
+    // Turned on its side, the phone shows the game upright in the middle, still sharp.
+    await page.setViewportSize({ width: 720, height: 405 });
+    await page.waitForTimeout(500);
+    const turned = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return [c.width, c.height, parseFloat(c.style.width), parseFloat(c.style.height)];
+    });
+    await shot(page, 'turned');
+    await page.setViewportSize({ width: 405, height: 720 });
+    if (turned[3] !== 405 || turned[2] !== Math.floor((405 * 720) / 1280) || turned[0] !== turned[2] * 2 || turned[1] !== turned[3] * 2)
+      throw new Error(`turned to 720 × 405, the canvas is ${turned[2]} × ${turned[3]} CSS pixels drawn at ${turned[0]} × ${turned[1]}`);
   } finally {
     await context.setOffline(false);
     saveLog(page, 'offline');
