@@ -175,7 +175,7 @@ class Engine {
   };
 
   void RunStarts();
-  // In the order of the type's hook bits.
+  // Numbered as the bits of HookBits: list h holds the components whose type has bit 1 << h.
   enum HookList { kFixedUpdateList, kUpdateList, kLateUpdateList, kApplicationPauseList, kHookListCount };
   template <class Fn>
   void ForEachRunnable(HookList list, Fn&& fn);
