@@ -1,6 +1,7 @@
 #include "economy/economy_limits.h"
 
 #include <string>
+#include <utility>
 
 #include "economy/time_manager.h"
 #include "platform/player_prefs.h"
@@ -36,7 +37,7 @@ int RefillInterval(int ticks, std::string_view owner, std::string_view field, bo
   return 0;
 }
 
-int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, bool& awayCredited) {
+int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, AwayAccount& account) {
   int stored = engine::PlayerPrefs::GetInt(key, 0);
   if (stored < 0) {
     engine::Log::Error(std::string(owner) + ": stored timer " + std::to_string(stored) +
@@ -46,8 +47,9 @@ int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, bool& 
   int64_t ticks = stored;
   // The away time belongs to the run, not to each scene: crediting it at every start would pay the
   // same absence again with each scene change.
-  if (!awayCredited) ticks += std::max(0, TimeManager::awayTime);
-  awayCredited = true;
+  if (!account.startCredited) ticks += std::max(0, TimeManager::awayTime);
+  account.startCredited = true;
+  ticks += std::max(0, std::exchange(account.pausedSeconds, 0));
   return ticks;
 }
 

@@ -36,10 +36,19 @@ float ValidDuration(float seconds);
 // keeps the complaint to one log line.
 int RefillInterval(int ticks, std::string_view owner, std::string_view field, bool& reported);
 
+// What one kind of refill clock (the energy panels, the goo store) still has to credit of the run's
+// time away: the away time worked out when the run started, and the whole seconds of pauses that
+// ended while no clock of the kind was running.
+struct AwayAccount {
+  bool startCredited = false;
+  int pausedSeconds = 0;
+};
+
 // The ticks a refill clock credits when it starts: its own stored count (a negative one reads as 0)
-// plus, at the first start of the run only, the away-time clock's seconds. Wide, so the sum of two
-// large counts cannot overflow.
-int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, bool& awayCredited);
+// plus what its kind's account holds: the away-time clock's seconds at the first start of the run
+// only, and the pauses' seconds, which the account then gives up. Wide, so the sum of large counts
+// cannot overflow.
+int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, AwayAccount& account);
 
 // What a refill clock's countdown shows at `currTime` ticks into an interval: r is the position in
 // the interval (0 at a refill), the rest minutes and seconds left (hours are not shown).

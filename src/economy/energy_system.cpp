@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/storage_keys.h"
 #include "economy/economy_limits.h"
@@ -49,13 +50,16 @@ void EnergySystem::Declare(engine::Declaration<EnergySystem>& d) {
       .Method("RestartTimer", &EnergySystem::RestartTimer);
 }
 
-bool EnergySystem::awayTimeCredited_ = false;
+economy::AwayAccount EnergySystem::away_;
+engine::Ref<EnergySystem> EnergySystem::live_;
 
 void EnergySystem::ResetRun() {
-  awayTimeCredited_ = false;
+  away_ = {};
+  live_ = nullptr;
 }
 
 void EnergySystem::Start() {
+  live_ = this;
   CreditStoredTime();
 }
 
@@ -70,9 +74,24 @@ int EnergySystem::Interval() {
 }
 
 void EnergySystem::CreditStoredTime() {
-  const int64_t seconds =
-      economy::StoredTicksPlusAway(keys::EnergySystemTimer, "EnergySystem", awayTimeCredited_);
+  CreditSeconds(economy::StoredTicksPlusAway(keys::EnergySystemTimer, "EnergySystem", away_));
+  RunTimer();
+  isEnergyLevelFull = IsEnergyLevelFull();
+}
 
+void EnergySystem::CreditPause(int seconds) {
+  away_.pausedSeconds = economy::SaturatingAdd(away_.pausedSeconds, std::max(0, seconds));
+  EnergySystem* panel = live_.Get();
+  if (!panel) return;
+  // From the panel's own count, not the stored one: right after a refill the store still holds the
+  // interval's last tick, and counting from it would pay that refill again. The tick task is left as
+  // it is: a running one finishes its wait, a stopped one is started again by what stopped it.
+  panel->CreditSeconds(static_cast<int64_t>(std::max(0, panel->currTime)) +
+                       std::exchange(away_.pausedSeconds, 0));
+  panel->isEnergyLevelFull = panel->IsEnergyLevelFull();
+}
+
+void EnergySystem::CreditSeconds(int64_t seconds) {
   if (const int interval = Interval(); interval > 0) {
     const int64_t intervals = seconds / interval;
     GameData* gd = GameData::GD.Get();
@@ -92,8 +111,6 @@ void EnergySystem::CreditStoredTime() {
   } else {
     currTime = economy::SaturateToInt(seconds);
   }
-  RunTimer();
-  isEnergyLevelFull = IsEnergyLevelFull();
 }
 
 void EnergySystem::RunTimer() {

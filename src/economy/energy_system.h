@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "economy/economy_limits.h"
 #include "platform/engine.h"
 
 namespace engine {
@@ -51,15 +54,23 @@ class EnergySystem : public engine::Component {
   void RestartTimer();
   engine::Coroutine StartTimer();
 
-  // Forgets that this run's away time was credited. For tests, which play many runs in one process.
+  // The whole seconds of a pause that has just ended: the panel that started last, while it is
+  // there, credits them at once from where its countdown stands; else the next panel to start does.
+  static void CreditPause(int seconds);
+
+  // Forgets what this run's panels credited. For tests, which play many runs in one process.
   static void ResetRun();
 
  private:
   // The run's away time is credited by the first panel that starts; later panels (every level has
-  // one) carry on from the stored tick count alone.
-  static bool awayTimeCredited_;
+  // one) carry on from the stored tick count alone, plus the pauses no panel was there for.
+  static economy::AwayAccount away_;
+  static engine::Ref<EnergySystem> live_;
 
   void CreditStoredTime();
+  // Whole intervals of `seconds` (ticks into the current interval) become energy; the rest is where
+  // the countdown stands.
+  void CreditSeconds(int64_t seconds);
   void RunTimer();
   void RefreshAmount();
   // The interval, or 0 when the scene's value cannot be used (the clock then stands).

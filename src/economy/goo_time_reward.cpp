@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/storage_keys.h"
 #include "economy/economy_limits.h"
@@ -50,10 +51,12 @@ void SetShown(engine::Component* element, bool shown) {
 
 }  // namespace
 
-bool GooTimeReward::awayTimeCredited_ = false;
+economy::AwayAccount GooTimeReward::away_;
+engine::Ref<GooTimeReward> GooTimeReward::live_;
 
 void GooTimeReward::ResetRun() {
-  awayTimeCredited_ = false;
+  away_ = {};
+  live_ = nullptr;
 }
 
 int GooTimeReward::Interval() {
@@ -61,26 +64,33 @@ int GooTimeReward::Interval() {
 }
 
 void GooTimeReward::Start() {
-  const int64_t seconds =
-      economy::StoredTicksPlusAway(keys::GooTimeReward, "GooTimeReward", awayTimeCredited_);
+  live_ = this;
+  const int64_t seconds = economy::StoredTicksPlusAway(keys::GooTimeReward, "GooTimeReward", away_);
+  // With an offer the clock waits for the claim, and the leftover part of the interval is dropped.
+  if (OfferAwayReward(seconds)) return;
+  // One past the leftover part of the interval (the energy panel keeps the leftover itself).
+  currTime = economy::SaturateToInt(seconds + 1);
+  RunTimer();
+}
 
+bool GooTimeReward::OfferAwayReward(int64_t seconds) {
   const int interval = Interval();
   // One goo per whole interval away, whatever gooAmountOnTime says.
-  awayReward = interval > 0 ? economy::SaturateToInt(seconds / interval) : 0;
+  const int earned = interval > 0 ? economy::SaturateToInt(seconds / interval) : 0;
+  const bool waiting = isAwayRewardAvailable;
+  if (!waiting) awayReward = earned;
   RefreshGoo();
-  if (awayReward <= 0) {
-    // One past the leftover part of the interval (the energy panel keeps the leftover itself).
-    currTime = economy::SaturateToInt(seconds + 1);
-    RunTimer();
-    return;
-  }
+  if (earned <= 0) return false;
   MenuCanvasManager* mc = MenuCanvasManager::MC.Get();
   // The away-reward popup takes the rate-us popup's place.
   SetShown(mc ? mc->ratePopUp.Get() : nullptr, false);
   SetShown(buyGooPopUpButton.Get(), false);
   SetShown(totalGooTimmer.Get(), false);
   isAwayRewardAvailable = true;
-  awayReward = std::clamp(awayReward, 0, std::max(0, totalTimeRewardRange));
+  const int range = std::max(0, totalTimeRewardRange);
+  // A waiting offer keeps what it holds (a doubled one may be above the cap) and grows up to the cap.
+  awayReward = waiting ? std::max(awayReward, std::min(economy::SaturatingAdd(awayReward, earned), range))
+                       : std::clamp(awayReward, 0, range);
   if (engine::Text* text = awaryRewardText.Get()) text->text = CanvasManager::TwoDigits(awayReward);
   if (engine::GameObject* popup = mc ? mc->AwayGORewardPopUp.Get() : nullptr)
     popup->SetActive(true);
@@ -88,7 +98,25 @@ void GooTimeReward::Start() {
     engine::Log::Error(
         "GooTimeReward: no away-reward popup on the menu canvas; the reward cannot be claimed");
   if (engine::Button* claim = clamRewardButton.Get()) claim->SetInteractable(true);
-  // The clock waits for the claim; the leftover part of the interval is dropped.
+  return true;
+}
+
+void GooTimeReward::CreditPause(int seconds) {
+  away_.pausedSeconds = economy::SaturatingAdd(away_.pausedSeconds, std::max(0, seconds));
+  if (GooTimeReward* store = live_.Get()) store->CreditPausedSeconds(std::exchange(away_.pausedSeconds, 0));
+}
+
+void GooTimeReward::CreditPausedSeconds(int seconds) {
+  const int64_t ticks = static_cast<int64_t>(std::max(0, currTime)) + seconds;
+  if (!OfferAwayReward(ticks)) {
+    currTime = economy::SaturateToInt(ticks);
+    return;
+  }
+  // As at a start, the clock waits for the claim, which starts it again. The clock did not start
+  // afresh, so the leftover part of the interval is kept; a leftover of 0 is a refill the offer made.
+  StopCoroutine(timer_);
+  currTime = economy::SaturateToInt(ticks % Interval());
+  if (currTime == 0) isTimeRewardAdded = true;
 }
 
 void GooTimeReward::RunTimer() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "economy/economy_limits.h"
 #include "platform/engine.h"
 
 namespace engine {
@@ -47,14 +50,24 @@ class GooTimeReward : public engine::Component {
   void GooCollectedAfterEffect();
   engine::Coroutine StartTimer();
 
-  // Forgets that this run's away time was credited. For tests, which play many runs in one process.
+  // The whole seconds of a pause that has just ended: the store that started last, while it is
+  // there, credits them at once from where its countdown stands; else the next store to start does.
+  static void CreditPause(int seconds);
+
+  // Forgets what this run's stores credited. For tests, which play many runs in one process.
   static void ResetRun();
 
  private:
   // The run's away time becomes an away reward once: later menu loads of the same run carry on from
-  // the stored tick count alone, instead of offering the same reward again.
-  static bool awayTimeCredited_;
+  // the stored tick count alone (plus the pauses no store was there for), instead of offering the
+  // same reward again.
+  static economy::AwayAccount away_;
+  static engine::Ref<GooTimeReward> live_;
 
+  // Whole intervals of `seconds` become the away reward, shown in its popup for the claim (a reward
+  // still waiting there grows by them); false when there is no whole interval.
+  bool OfferAwayReward(int64_t seconds);
+  void CreditPausedSeconds(int seconds);
   void RunTimer();
   void RefreshGoo();
   // Starts the menu's fly-in of `count` goo; false when there is no menu collector.

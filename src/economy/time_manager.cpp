@@ -1,5 +1,6 @@
 #include "economy/time_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 
 #include "core/storage_keys.h"
 #include "economy/economy_limits.h"
+#include "economy/energy_system.h"
+#include "economy/goo_time_reward.h"
 #include "platform/player_prefs.h"
 #include "platform/services/date_time.h"
 #include "platform/services/log.h"
@@ -77,6 +80,33 @@ void TimeManager::AwayTime() {
   timeInSec = economy::SaturateToInt(static_cast<int64_t>(timeInSec) + seconds);
   awayTime = timeInSec;
   timeInSec = 1;
+}
+
+void TimeManager::OnApplicationPause(bool paused) {
+  // Nothing to do on the way out: every tick already stores the time it ran.
+  if (paused || running_.Get() != this) return;
+  const int seconds = SecondsSinceLatestTick();
+  if (seconds <= 0) return;
+  EnergySystem::CreditPause(seconds);
+  GooTimeReward::CreditPause(seconds);
+}
+
+int TimeManager::SecondsSinceLatestTick() {
+  const std::string stored = engine::PlayerPrefs::GetString(keys::LeavingTime, "");
+  std::optional<engine::DateTime> from = engine::DateTime::Parse(stored);
+  if (!from) {
+    engine::Log::Error("TimeManager: stored leaving time \"" + stored +
+                       "\" cannot be read; the pause credits no time away");
+    return 0;
+  }
+  // Two pauses with no tick between them would otherwise both count from the same tick.
+  if (stored == resumedFrom_) from = resumedThrough_;
+  const double passed = engine::DateTime::Now().SecondsSince(*from);
+  const int seconds =
+      static_cast<int>(std::clamp(std::floor(passed), 0.0, static_cast<double>(kMaxPauseSeconds)));
+  resumedFrom_ = stored;
+  resumedThrough_ = from->AddSeconds(seconds);
+  return seconds;
 }
 
 void TimeManager::TimeManager_() {

@@ -60,6 +60,9 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
   virtual void OnTriggerEnter2D(Collider2D* /*other*/) {}
+  // The application was sent to the background (true) or came back (false); no frames run between
+  // the two, however long the player was away.
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
   // Engine use: a component whose fields follow other objects lazily (a line between two moving
   // balls works its points out only when they are read) brings them up to date before the fields
@@ -86,7 +89,7 @@ class Component : public Object {
   bool destroyRequested_ = false;
   bool registered_ = false;   // in the engine's run list
   size_t runIndex_ = 0;       // its place there while registered
-  size_t hookIndex_[3] = {};  // its place in the engine's list of each per-frame hook it has
+  size_t hookIndex_[4] = {};  // its place in the engine's list of each listed hook it has
 };
 
 }  // namespace engine

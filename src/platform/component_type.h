@@ -553,9 +553,15 @@ void FieldCodec<T, std::enable_if_t<Declared<T> && !std::is_base_of_v<Component,
 
 std::string ShortTypeName(const std::type_info& info);
 
-// The per-frame hooks a type overrides. The engine runs each hook only for types that have one of
-// their own, so thousands of components with nothing to do each frame cost nothing.
-enum HookBits : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kAllHooks = 7 };
+// The per-frame hooks and the pause hook a type overrides. The engine runs each hook only for types
+// that have one of their own, so thousands of components with nothing to do each frame cost nothing.
+enum HookBits : uint8_t {
+  kFixedUpdateHook = 1,
+  kUpdateHook = 2,
+  kLateUpdateHook = 4,
+  kApplicationPauseHook = 8,
+  kAllHooks = 15
+};
 
 struct ComponentType {
   std::string name;
@@ -584,9 +590,12 @@ const ComponentType& ComponentTypeOf() {
     // A hook inherited unchanged from Component keeps Component's member type; any class between
     // T and Component that overrides it gives its own.
     using Hook = void (Component::*)();
-    t.hooks = static_cast<uint8_t>((std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0 : kFixedUpdateHook) |
-                                   (std::is_same_v<decltype(&T::Update), Hook> ? 0 : kUpdateHook) |
-                                   (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0 : kLateUpdateHook));
+    using PauseHook = void (Component::*)(bool);
+    t.hooks = static_cast<uint8_t>(
+        (std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0 : kFixedUpdateHook) |
+        (std::is_same_v<decltype(&T::Update), Hook> ? 0 : kUpdateHook) |
+        (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0 : kLateUpdateHook) |
+        (std::is_same_v<decltype(&T::OnApplicationPause), PauseHook> ? 0 : kApplicationPauseHook));
     if constexpr (Declared<T>) {
       Declaration<T> d(t.fields, &t.methods);
       T::Declare(d);

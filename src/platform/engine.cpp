@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <chrono>
+#include <type_traits>
 
 #include "platform/input.h"
 #include "platform/scene_loader.h"
@@ -129,6 +130,20 @@ void Engine::Frame(double realDelta) {
   if (TimingTrace::enabled()) TimingTrace::FrameEnd();
 }
 
+void Engine::ApplicationPause(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  // A snapshot by index, as the frame's phases walk theirs. A component that has not started yet is
+  // told too: what it set up in Awake is what a pause affects.
+  const std::vector<Component*>& components = hookLists_[kApplicationPauseList];
+  const size_t n = components.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components[i];
+    if (c && c->awoken_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
+      CallHook(c, &Component::OnApplicationPause, "OnApplicationPause", paused);
+  }
+}
+
 // A scene the game asked for that cannot be read leaves the running scene as it was.
 void Engine::SwapSceneOrLog(const PendingLoad& load) {
   std::string error;
@@ -176,9 +191,10 @@ void Engine::RunStarts() {
   startScratch_.resize(kept);
 }
 
-void Engine::CallHook(Component* c, void (Component::*hook)(), const char* name) {
+template <class... Args>
+void Engine::CallHook(Component* c, void (Component::*hook)(Args...), const char* name, Args... args) {
   try {
-    (c->*hook)();
+    (c->*hook)(args...);
   } catch (const std::exception& e) {
     Log::Error(c->TypeName() + "." + name + " on '" + c->name() + "' failed: " + e.what());
   }
@@ -213,12 +229,13 @@ void Engine::CallOnDestroy(Component* c) {
 // ---- registration and activation -----------------------------------------------------------------
 
 void Engine::Register(Component* c) {
+  static_assert(std::extent_v<decltype(Component::hookIndex_)> == kHookListCount);
   if (c->registered_ || c == c->gameObject_->transform_) return;
   c->registered_ = true;
   c->runIndex_ = runList_.size();
   runList_.push_back(c);
   const uint8_t hooks = c->type_ ? c->type_->hooks : uint8_t{kAllHooks};
-  for (int h = 0; h < 3; ++h)
+  for (int h = 0; h < kHookListCount; ++h)
     if (hooks & (1u << h)) {
       c->hookIndex_[h] = hookLists_[h].size();
       hookLists_[h].push_back(c);
@@ -238,7 +255,7 @@ void Engine::Unregister(Component* c) {
   if (!c->registered_) return;
   c->registered_ = false;
   if (c->runIndex_ < runList_.size() && runList_[c->runIndex_] == c) runList_[c->runIndex_] = nullptr;
-  for (int h = 0; h < 3; ++h) {
+  for (int h = 0; h < kHookListCount; ++h) {
     std::vector<Component*>& list = hookLists_[h];
     if (c->hookIndex_[h] < list.size() && list[c->hookIndex_[h]] == c) list[c->hookIndex_[h]] = nullptr;
   }
@@ -254,7 +271,7 @@ void Engine::CompactRunList() {
   runListDirty_ = false;
   std::erase(runList_, nullptr);
   for (size_t i = 0; i < runList_.size(); ++i) runList_[i]->runIndex_ = i;
-  for (int h = 0; h < 3; ++h) {
+  for (int h = 0; h < kHookListCount; ++h) {
     std::vector<Component*>& list = hookLists_[h];
     std::erase(list, nullptr);
     for (size_t i = 0; i < list.size(); ++i) list[i]->hookIndex_[h] = i;

@@ -99,6 +99,13 @@ class Engine {
   // One frame of `realDelta` seconds of real time, in the eight phases.
   void Frame(double realDelta);
 
+  // The host tells, between frames, that the application goes to the background (true) or comes
+  // back (false): OnApplicationPause runs, in scene order, on every awake, enabled component of an
+  // active object whose type has the hook. The same value twice in a row is told once. Nothing
+  // else changes: the host runs no frames while paused.
+  void ApplicationPause(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+
   // ---- scenes ----
   // Loads a build-list scene at once, replacing the current one (for the runner's first scene and for
   // tests); the game uses LoadScene, which waits for the end of the frame.
@@ -168,10 +175,12 @@ class Engine {
   };
 
   void RunStarts();
-  enum HookList { kFixedUpdateList, kUpdateList, kLateUpdateList };
+  // Numbered as the bits of HookBits: list h holds the components whose type has bit 1 << h.
+  enum HookList { kFixedUpdateList, kUpdateList, kLateUpdateList, kApplicationPauseList, kHookListCount };
   template <class Fn>
   void ForEachRunnable(HookList list, Fn&& fn);
-  void CallHook(Component* c, void (Component::*hook)(), const char* name);
+  template <class... Args>
+  void CallHook(Component* c, void (Component::*hook)(Args...), const char* name, Args... args);
   void CallAwakeAndOnEnable(Component* c);
   void CallOnDisable(Component* c);
   void CallOnDestroy(Component* c);
@@ -198,9 +207,9 @@ class Engine {
   std::unique_ptr<Scene> activeScene_;
   Scene dontDestroy_;
   std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates_;
-  std::vector<Component*> runList_;       // every registered component, in scene order; null once freed
-  std::vector<Component*> hookLists_[3];  // those whose type has the hook, in the same order
-  std::vector<Component*> startScratch_;  // components whose Start may be due
+  std::vector<Component*> runList_;  // every registered component, in scene order; null once freed
+  std::vector<Component*> hookLists_[kHookListCount];  // those whose type has the hook, in the same order
+  std::vector<Component*> startScratch_;               // components whose Start may be due
   void QueueStart(Component* c);
   std::vector<ObjectId> pendingDestroy_;  // ids: a target may be freed with an ancestor first
   std::optional<PendingLoad> pendingLoad_;
@@ -223,6 +232,7 @@ class Engine {
   bool inFixedStep_ = false;
   bool inFrame_ = false;
   bool runListDirty_ = false;
+  bool applicationPaused_ = false;
 };
 
 // ---- the engine's free functions, as game code calls them ----

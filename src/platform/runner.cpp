@@ -412,12 +412,34 @@ bool FrameRunner::MayRunFrame() {
   return true;
 }
 
+bool FrameRunner::LookAtWindow() {
+  if (!options_.beforeFrame || options_.beforeFrame()) return true;
+  windowClosed_ = true;
+  Application::Quit();
+  return false;
+}
+
+bool FrameRunner::paused() const {
+  return engine_.applicationPaused();
+}
+
+void FrameRunner::Pause(bool paused) {
+  if (paused == engine_.applicationPaused()) return;
+  engine_.ApplicationPause(paused);
+  // Measured from the resume, the first frame would carry the whole time away into play.
+  if (!paused) lastFrame_ = {};
+}
+
 bool FrameRunner::Frame() {
   if (!MayRunFrame()) return false;
-  if (options_.beforeFrame && !options_.beforeFrame()) {
-    windowClosed_ = true;
-    Application::Quit();
-    return MayRunFrame();
+  if (!LookAtWindow()) return MayRunFrame();
+  // The wait keeps looking at the window, whose events bring the resume (or a close). A host that
+  // paces frames itself must never be held, so it just gets no frame.
+  while (paused()) {
+    if (!options_.pace) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!MayRunFrame()) return false;
+    if (!LookAtWindow()) return MayRunFrame();
   }
   double dt = options_.frameDt.value_or(kFramePeriod);
   if (options_.realTime) {
@@ -504,6 +526,8 @@ FrameRunner::StepResult FrameRunner::EndScript(Outcome outcome, std::string erro
 }
 
 FrameRunner::Progress FrameRunner::Advance() {
+  // Frame would run nothing, and a step must not count that as its frame.
+  if (script_ && paused() && !options_.pace) return Progress::Waiting;
   while (script_) {
     if (stepIndex_ >= script_->size()) {
       EndScript(Outcome::Finished, {});
@@ -814,11 +838,7 @@ FrameRunner::StepResult FrameRunner::AwaitLiveInput(const ScriptStep& step, std:
       options_.askForInput({kind, point, stepIndex_, tap ? step.path : std::string()});
   }
   // The window's events are where the input arrives.
-  if (options_.beforeFrame && !options_.beforeFrame()) {
-    windowClosed_ = true;
-    Application::Quit();
-    return StepResult::Stopped;
-  }
+  if (!LookAtWindow()) return StepResult::Stopped;
   bool arrived = kind == Kind::Down ? p.pendingDown(0)
                  : kind == Kind::Up ? p.pendingUp(0)
                                     : p.rawEvents() != live_.eventsBefore && p.pendingHeld(0);
@@ -1161,6 +1181,8 @@ class GameSession {
     return runner_->Advance() != FrameRunner::Progress::Done;
   }
 
+  void Pause(bool paused) { runner_->Pause(paused); }
+
   // The outputs the command line asks for; the exit code.
   int Finish() {
     int code = 0;
@@ -1257,6 +1279,7 @@ class GameSession {
     options.liveInput = cl_.liveInput;
     options.askForInput = ShowLiveInputRequest;
     runner_ = std::make_unique<FrameRunner>(*engine_, services_.store(), options);
+    backend_->SetPauseHandler([this](bool paused) { Pause(paused); });
     if (script_) runner_->StartScript(*script_);
     return 0;
   }
@@ -1273,15 +1296,28 @@ class GameSession {
   std::unique_ptr<FrameRunner> runner_;
 };
 
+// The session PauseRun acts on: from its start to the end of its Finish.
+GameSession* runningSession = nullptr;
+
 int Run(const CommandLine& cl, std::optional<Script> script) {
   int code = 0;
   std::shared_ptr<GameSession> session = GameSession::Start(cl, std::move(script), code);
   if (!session) return code;
+  runningSession = session.get();
   // The session ends with the loop's two functions, once the loop is done with them.
-  return RunMainLoop([session] { return session->Tick(); }, [session] { return session->Finish(); });
+  return RunMainLoop([session] { return session->Tick(); },
+                     [session] {
+                       const int finished = session->Finish();
+                       runningSession = nullptr;
+                       return finished;
+                     });
 }
 
 }  // namespace
+
+void PauseRun(bool paused) {
+  if (runningSession) runningSession->Pause(paused);
+}
 
 int RunGame(int argc, char** argv, const ContentRules& rules) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -156,12 +156,22 @@ class FrameRunner {
   // Why the last frame was refused ("the frame limit of 10 frames was reached"); empty before that.
   const std::string& stopReason() const { return stopReason_; }
 
+  // The application goes to the background (true) or comes back (false), between frames: the
+  // engine's components are told (Engine::ApplicationPause) and no frame runs until the resume.
+  // Frame waits for it where the runner may sleep, looking at the window's events, which bring it;
+  // with a host that paces frames itself, frames asked for meanwhile run nothing. The time away is
+  // no frame's time: the first frame after the resume takes the frame time a first frame takes.
+  void Pause(bool paused);
+  bool paused() const;
+
  private:
   // What one call of a step did: moved on to the next step without a frame, ran a frame and stays
   // (Frame), or ended the script.
   enum class StepResult { Next, Frame, Wait, Quit, Stopped, Failed };
   // CanRunFrame, noting the reason when it is false.
   bool MayRunFrame();
+  // The window's events (beforeFrame); false once the window was closed, which asks to quit.
+  bool LookAtWindow();
   // Runs the current step as far as its next frame; `stepFrames_` counts the frames it has run.
   StepResult AdvanceStep(const ScriptStep& step, std::string& error);
   StepResult AdvanceUntil(const ScriptStep& step, std::string& error);
@@ -243,6 +253,11 @@ std::string UsageText();
 // The content folder a run uses when none is given: beside the executable, one or two folders up
 // from it, else the source tree's.
 std::filesystem::path DefaultContentDir();
+
+// The running game's application pause, for a host that learns it outside the window's events (a
+// page that is hidden and shown again): true when the game goes out of sight, false when it is
+// back, called between frames (FrameRunner::Pause). Nothing happens while no game runs.
+void PauseRun(bool paused);
 
 // The whole program: parse, start the services and the engine, run, dump. Returns the exit code
 // (0 success, 1 a failed start or script, 2 a bad command line). Register component types first.

@@ -6,6 +6,8 @@
 
 #include "core/storage_keys.h"
 #include "economy/economy_fixture.h"
+#include "economy/energy_system.h"
+#include "economy/goo_time_reward.h"
 
 namespace goo {
 namespace {
@@ -117,6 +119,116 @@ TEST_F(TimeManagerTest, UnusableIntervalTicksOnceASecond) {
     Frames(61);
     EXPECT_EQ(TimeManager::timeInSec, 3);
   }
+}
+
+// The menu with both refill clocks started and ticking once a frame: the energy panel at the start
+// of its 300 s interval, the goo store one tick into its 100 s one.
+class PauseCreditTest : public EconomyTest {
+ protected:
+  void StartMenu(int energy) {
+    away_ = 0;
+    engine::DateTime::SetClockOffsetSeconds(0);
+    store_->SetInt(keys::CurrEnergy, energy);
+    Load();
+    energy_ = Get<EnergySystem>("EnergyPanel");
+    goo_ = Get<GooTimeReward>("GooPanel");
+    energy_->timeSpeed = goo_->timeSpeed = 1000;
+    Frames(1);
+    ASSERT_EQ(energy_->currTime, 0);
+    ASSERT_EQ(goo_->currTime, 1);
+  }
+  // Away for `seconds` of the wall clock, and a half second the credit cuts off; from a tick made
+  // just before, unless the pause follows another with no tick between.
+  void PauseFor(double seconds, bool tickFirst = true) {
+    if (tickFirst) Get<TimeManager>("Clock")->TimeManager_();
+    engine_->ApplicationPause(true);
+    away_ += seconds;
+    engine::DateTime::SetClockOffsetSeconds(away_ + 0.5);
+    engine_->ApplicationPause(false);
+  }
+  double away_ = 0;
+  EnergySystem* energy_ = nullptr;
+  GooTimeReward* goo_ = nullptr;
+};
+
+TEST_F(PauseCreditTest, AResumeCreditsTheSecondsAwayToTheRunningClocksAtOnce) {
+  constexpr int kCapped = TimeManager::kMaxPauseSeconds;
+  struct Case {
+    const char* label;
+    int energy;
+    double away;
+    int energyAfter, energyTime;  // energyTime -1: a full panel's count, which nothing reads
+    int gooOffer, gooTime;        // gooOffer 0: no away-reward popup
+  };
+  const Case cases[] = {
+      {"0 s", 10, 0, 10, 0, 0, 1},
+      {"299 s: one short of an energy interval", 10, 299, 10, 299, 3, 0},
+      {"300 s: one energy interval", 10, 300, 11, 0, 3, 1},
+      {"three intervals and 7 s", 10, 907, 13, 7, 9, 8},
+      {"energy at the maximum", 20, 907, 20, -1, 9, 8},
+      {"the clock set back", 10, -1000, 10, 0, 0, 1},
+      {"a century, cut to the cap", 10, 100.0 * 365 * 86400, 20, -1, 10, (1 + kCapped) % 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewRun();
+    store_->DeleteAll();
+    StartMenu(c.energy);
+    PauseFor(c.away);
+    EXPECT_EQ(GD().currEnergy, c.energyAfter);
+    EXPECT_EQ(TextOf("EnergyText"), std::to_string(c.energyAfter) + "/20");
+    if (c.energyTime >= 0) {
+      EXPECT_EQ(energy_->currTime, c.energyTime);
+    }
+    EXPECT_EQ(goo_->isAwayRewardAvailable, c.gooOffer > 0);
+    EXPECT_EQ(Shown("AwayPopUp"), c.gooOffer > 0);
+    if (c.gooOffer > 0) {
+      EXPECT_EQ(goo_->awayReward, c.gooOffer);
+    }
+    EXPECT_EQ(goo_->currTime, c.gooTime);
+
+    // One tick task each: a second one would count twice. A credit ending on a refill's boundary
+    // has made that refill.
+    Frames(1);
+    EXPECT_EQ(GD().currEnergy, c.energyAfter);
+    if (c.energyTime >= 0) {
+      EXPECT_EQ(energy_->currTime, c.energyTime + 1);
+    }
+    EXPECT_EQ(goo_->currTime, c.gooTime + (c.gooOffer > 0 ? 0 : 1)) << "an offer holds the clock";
+  }
+}
+
+TEST_F(PauseCreditTest, PausesWithNoTickBetweenCreditEachSecondOnce) {
+  StartMenu(10);
+  PauseFor(200);
+  ASSERT_EQ(energy_->currTime, 200);
+  PauseFor(200, false);
+  EXPECT_EQ(GD().currEnergy, 11);
+  EXPECT_EQ(energy_->currTime, 100);
+  // A waiting offer grows by the second pause's intervals (201 + 200 s of 100 s each).
+  EXPECT_EQ(goo_->awayReward, 4);
+}
+
+TEST_F(PauseCreditTest, AClockThatIsNotThereGetsThePauseWhenItNextStarts) {
+  StartMenu(10);
+  Load(R"({"objects": [{"name": "LevelPanel", "components": [
+         {"type": "EnergySystem", "settings": {"timeSpeed": 1000}}]}]})",
+       "level.json");
+  Frames(1);
+  PauseFor(600);
+  EXPECT_EQ(GD().currEnergy, 12) << "the level's panel credits at once";
+
+  Load(economy_testing::kMenuScene, "menu.json");
+  goo_ = Get<GooTimeReward>("GooPanel");
+  Frames(1);
+  EXPECT_EQ(GD().currEnergy, 12) << "the menu's panel does not credit the same pause again";
+  EXPECT_TRUE(goo_->isAwayRewardAvailable);
+  EXPECT_EQ(goo_->awayReward, 6);
+
+  Load(economy_testing::kMenuScene, "again.json");
+  goo_ = Get<GooTimeReward>("GooPanel");
+  Frames(1);
+  EXPECT_FALSE(goo_->isAwayRewardAvailable) << "taken once";
 }
 
 }  // namespace

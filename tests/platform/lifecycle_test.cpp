@@ -221,6 +221,29 @@ TEST_F(LifecycleTest, HooksRunInSceneOrderWhetherTheTypeOrABaseDeclaresThem) {
             (std::vector<std::string>{"d.Update", "p.Update", "b.Update", "d.LateUpdate", "p.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, ApplicationPauseReachesAwakeEnabledListenersInSceneOrderOncePerChange) {
+  struct Listener : engine::Component {
+    void OnApplicationPause(bool paused) override {
+      Probe::Calls().push_back(name() + (paused ? ".Pause" : ".Resume"));
+    }
+  };
+  struct Inherits : Listener {};
+  engine::CreateGameObject("a")->AddComponent<Listener>();
+  MakeProbe("quiet");  // every other hook, but not this one
+  engine::CreateGameObject("off")->AddComponent<Listener>()->SetEnabled(false);
+  GameObject* hidden = engine::CreateGameObject("hidden");
+  hidden->AddComponent<Listener>();
+  hidden->SetActive(false);
+  engine::CreateGameObject("b")->AddComponent<Inherits>();
+  engine_->Frame(1.0 / 60);
+  engine::CreateGameObject("fresh")->AddComponent<Listener>();  // awake, not yet started
+  Probe::Calls().clear();
+
+  for (bool paused : {true, true, false, false}) engine_->ApplicationPause(paused);
+  EXPECT_EQ(Probe::Calls(), (std::vector<std::string>{"a.Pause", "b.Pause", "fresh.Pause", "a.Resume",
+                                                      "b.Resume", "fresh.Resume"}));
+}
+
 TEST_F(LifecycleTest, ScenesRunInCreationOrderWithClonesLast) {
   Probe* a = MakeProbe("a");
   Probe* b = MakeProbe("b");

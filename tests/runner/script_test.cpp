@@ -465,6 +465,56 @@ TEST_F(RunnerScriptTest, FrameLimitQuitStepAndQuitRequestEndTheRun) {
       << error_;
 }
 
+// A pause reaches the engine between frames and no frame runs until the resume, however it comes.
+TEST_F(RunnerScriptTest, NoFrameRunsWhilePaused) {
+  struct Listener : engine::Component {
+    std::vector<bool> told;
+    void OnApplicationPause(bool paused) override { told.push_back(paused); }
+  };
+  auto* listener = engine::CreateGameObject("Listener")->AddComponent<Listener>();
+
+  // From the window's events: the runner waits in the frame, looking at them, for the resume.
+  FrameRunner::Options window;
+  window.realTime = true;
+  window.frameDt.reset();
+  int looks = 0;
+  int64_t framesAtPause = -1, framesAtResume = -1;
+  float deltaAfterResume = 0;
+  window.beforeFrame = [&] {
+    ++looks;
+    if (looks == 2) {
+      framesAtPause = engine_->frameCount();
+      runner_->Pause(true);
+    } else if (looks == 5) {
+      framesAtResume = engine_->frameCount();
+      runner_->Pause(false);
+    } else if (looks == 6) {
+      deltaAfterResume = engine_->unscaledDeltaTime();
+    }
+    return true;
+  };
+  EXPECT_EQ(Run(R"([{"frames": 3}])", window), FrameRunner::Outcome::Finished) << error_;
+  EXPECT_EQ(looks, 6);
+  EXPECT_EQ(framesAtResume, framesAtPause);
+  EXPECT_EQ(runner_->framesRun(), 3);
+  EXPECT_EQ(listener->told, (std::vector<bool>{true, false}));
+  EXPECT_FLOAT_EQ(deltaAfterResume, 1.0f / 60) << "the time away is no frame's time";
+
+  // From a host that paces frames itself (a page): it is never held, and its calls run nothing.
+  FrameRunner::Options page;
+  page.pace = false;
+  runner_ = std::make_unique<FrameRunner>(*engine_, store_.get(), page);
+  const Script script = Parse(R"([{"frames": 1}])");
+  runner_->StartScript(script);
+  runner_->Pause(true);
+  EXPECT_EQ(runner_->Advance(), FrameRunner::Progress::Waiting);
+  EXPECT_TRUE(runner_->Frame());
+  EXPECT_EQ(runner_->framesRun(), 0);
+  runner_->Pause(false);
+  EXPECT_EQ(runner_->Advance(), FrameRunner::Progress::Running);
+  EXPECT_EQ(runner_->framesRun(), 1);
+}
+
 TEST_F(RunnerScriptTest, ClockOffsetStepMovesNow) {
   double before = engine::DateTime::Now().UtcTicks() / 1e7;
   ASSERT_EQ(Run(R"([{"clock_offset_seconds": 86400}])"), FrameRunner::Outcome::Finished);

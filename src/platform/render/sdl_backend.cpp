@@ -245,6 +245,7 @@ struct SdlRenderBackend::Impl {
   bool closed = false;
   int64_t frames = 0;
   PointerFeed feed;
+  std::function<void(bool)> onPause;
 
   // The world → SDL pixel map of this frame, affine, taken from the main camera.
   Vector2 origin{}, axisX{}, axisY{};
@@ -943,6 +944,10 @@ bool SdlRenderBackend::PumpEvents() {
       case SDL_RENDER_DEVICE_RESET:
         m.mustRedraw = true;
         break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (m.onPause) m.onPause(e.type == SDL_APP_WILLENTERBACKGROUND);
+        break;
       case SDL_WINDOWEVENT:
         // Exposed, shown, restored, resized...: what the window shows may be gone.
         m.mustRedraw = true;
@@ -994,6 +999,10 @@ bool SdlRenderBackend::PumpEvents() {
     }
   }
   return !m.closed;
+}
+
+void SdlRenderBackend::SetPauseHandler(std::function<void(bool paused)> handler) {
+  impl_->onPause = std::move(handler);
 }
 
 bool SdlRenderBackend::ReadPixels(RgbaImage& out) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ class SdlRenderBackend final : public Renderer {
   // (engine::Screen follows) and focus loss (held buttons are released). False once the window
   // was closed. SDL's own Ctrl-C handling is left off: the runner's signal handlers stay in charge.
   bool PumpEvents();
+  // Told by PumpEvents, in the order the events came, when the system sends the application to the
+  // background (true) or brings it back (false): SDL_APP_WILLENTERBACKGROUND and
+  // SDL_APP_DIDENTERFOREGROUND, which phones' SDL sends. A phone may hold the program still in
+  // between and deliver both in one call, so each change is told rather than the latest state.
+  // Desktop windows never send them: a minimised or unfocused window runs on.
+  void SetPauseHandler(std::function<void(bool paused)> handler);
 
   // The last drawn frame as a PNG (parent folders are made). A window's shown frame cannot be read
   // back, so there the frame is drawn again, unshown, from the current state. False with an error

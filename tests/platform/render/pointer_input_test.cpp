@@ -194,6 +194,27 @@ TEST_F(PumpEventsTest, EscapeAndTheBackButtonPressEscapeOnceRepeatsDoNot) {
   EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
 }
 
+TEST_F(PumpEventsTest, BackgroundAndForegroundArePauseAndResumeInOrderAndFocusIsNeither) {
+  std::vector<bool> told;
+  backend_->SetPauseHandler([&told](bool paused) { told.push_back(paused); });
+  auto windowEvent = [](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    return e;
+  };
+  Push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  Push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+  // A phone that held the program still delivers both at its return.
+  SDL_Event e{};
+  e.type = SDL_APP_WILLENTERBACKGROUND;
+  Push(e);
+  e.type = SDL_APP_DIDENTERFOREGROUND;
+  Push(e);
+  ASSERT_TRUE(backend_->PumpEvents());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PumpEventsTest, QuitIsReportedAndStays) {
   EXPECT_TRUE(backend_->PumpEvents());
   SDL_Event e{};
