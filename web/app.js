@@ -187,7 +187,9 @@
     });
   }
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') saveNow();
+    var hidden = document.visibilityState === 'hidden';
+    if (hidden) saveNow();
+    if (window.Module && window.Module._goo_web_visibility && goo.phase === 'running') window.Module._goo_web_visibility(hidden ? 1 : 0);
   });
   window.addEventListener('pagehide', saveNow);
 

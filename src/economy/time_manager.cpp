@@ -87,6 +87,7 @@ void TimeManager::OnApplicationPause(bool paused) {
   if (paused || running_.Get() != this) return;
   const int seconds = SecondsSinceLatestTick();
   if (seconds <= 0) return;
+  engine::Log::Info("TimeManager: " + std::to_string(seconds) + " s away in a pause go to the refill clocks");
   EnergySystem::CreditPause(seconds);
   GooTimeReward::CreditPause(seconds);
 }

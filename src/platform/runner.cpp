@@ -1181,7 +1181,10 @@ class GameSession {
     return runner_->Advance() != FrameRunner::Progress::Done;
   }
 
-  void Pause(bool paused) { runner_->Pause(paused); }
+  void Pause(bool paused) {
+    runner_->Pause(paused);
+    audio_->SetPaused(paused);
+  }
 
   // The outputs the command line asks for; the exit code.
   int Finish() {

@@ -93,16 +93,23 @@ const launchOptions = {
   executablePath: options.chromium,
   headless: true,
   // Without these the browser reaches for outside services this machine may not reach.
-  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+  args: [
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    '--disable-quic',
+  ],
 };
 const browser = await chromium.launch(launchOptions);
 
 const results = [];
 let shots = 0;
-// GOO_BROWSER_ONLY=TEXT runs only the checks whose name holds TEXT (while mending one).
-const only = process.env.GOO_BROWSER_ONLY || '';
+// GOO_BROWSER_ONLY=TEXT|TEXT runs only the checks whose name holds one of the texts (while mending
+// one; the checks after the first play on in the browser profile it leaves, consent given).
+const only = (process.env.GOO_BROWSER_ONLY || '').split('|').filter(Boolean);
 async function check(name, body) {
-  if (only && !name.includes(only)) return;
+  if (only.length && !only.some((text) => name.includes(text))) return;
   const started = Date.now();
   try {
     const note = await body();
@@ -211,7 +218,9 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
     async onTouch(w, index, finger) {
       if (w.path === 'Canvas/ConsentPopup/Panel/AcceptButton' && w.kind === 'down') {
         await shot(page, 'consent');
-        sound.before = await audioState(page);
+        // A browser driven from outside starts sound without a gesture; a phone's keeps it
+        // suspended until the first tap, as it is put here.
+        sound.before = await page.evaluate(() => Module.SDL2.audioContext.suspend().then(() => Module.SDL2.audioContext.state));
       }
       if (w.path === 'Canvas/MainPanel/PlayButton' && w.kind === 'down') {
         await shot(page, 'menu');
@@ -239,8 +248,9 @@ await check('consent, menu, level 1 and the next level, played by touch', async 
   if (!secondFinger || secondFinger.held !== 1 || Math.hypot(secondFinger.x - 40 / 405, secondFinger.y - (1 - 80 / 720)) < 0.05)
     throw new Error(`the second finger took the pointer or broke the drag: ${JSON.stringify(secondFinger)}`);
   if (s.saves < 1) throw new Error('the data folder was never saved');
-  // Sound starts with the first tap (before it, a browser that enforces its rule keeps it off).
-  if (sound.after !== 'running') throw new Error(`after the first tap the sound is ${sound.after} (before it: ${sound.before})`);
+  // Sound starts with the first tap, not before.
+  if (sound.before !== 'suspended' || sound.after !== 'running')
+    throw new Error(`the sound was ${sound.before} before the first tap and ${sound.after} after it`);
   await page.close();
   return `${levelTouches} touches in the level, ${s.saves} saves, sound ${sound.before} before the first tap`;
 });
@@ -263,6 +273,32 @@ await check('the completed level is still counted after a reload, and back is th
   saveLog(page, 'reload');
   await page.close();
   if (s.code !== 0) throw new Error(`${page.log.filter((l) => l.includes('[error]')).slice(-2).join(' | ')}`);
+});
+
+await check('a hidden page pauses the game and credits the time away when shown again', async () => {
+  const page = await open(context, `script=tests/web/pause_credit.json&live-input&${repeatable}`);
+  // Headless, the browser never hides a page itself: the page is told it is hidden, as a phone's
+  // browser tells it when another app comes to the front, and shown again 2.5 s later.
+  const tell = (state) =>
+    page.evaluate((to) => {
+      Object.defineProperty(document, 'visibilityState', { value: to, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+  const s = await perform(page, await cdpOf(page), {
+    limitMs: 60000,
+    async onTouch(w) {
+      if (w.kind !== 'down') return;
+      await tell('hidden');
+      await page.waitForTimeout(2500);
+      await tell('visible');
+    },
+  });
+  saveLog(page, 'pause');
+  await page.close();
+  const credit = page.log.map((l) => /TimeManager: (\d+) s away in a pause/.exec(l)).find(Boolean);
+  if (s.code !== 0) throw new Error(`the run ended with exit code ${s.code}`);
+  if (!credit || Number(credit[1]) < 2) throw new Error(`no time away was credited for the 2.5 s hidden: ${credit ? credit[0] : 'no line'}`);
+  return credit[0];
 });
 
 await check('a killed browser loses at most its last write', async () => {

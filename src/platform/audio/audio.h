@@ -113,6 +113,10 @@ class AudioSystem {
   float masterVolume() const;
   void SetMasterVolume(float volume);
 
+  // While the application is paused (a hidden page, a phone's app in the background) the device
+  // sounds nothing; what plays goes on where it stood once resumed, as game time does.
+  void SetPaused(bool paused);
+
   size_t playingVoiceCount() const;
   // Pitched copies of clips made so far for the device (none when silent).
   size_t preparedChunkCount() const;

@@ -31,9 +31,13 @@ constexpr int kChunkSize = 1024;  // ~23 ms at 44100 Hz: short enough that a cli
 constexpr int kMixChannels = 32;
 
 // Pitch is kept in hundredths so that random pitch variation reuses a bounded set of copies.
-int PitchKey(float pitch) { return static_cast<int>(std::lround(std::clamp(pitch, 0.1f, 4.0f) * 100)); }
+int PitchKey(float pitch) {
+  return static_cast<int>(std::lround(std::clamp(pitch, 0.1f, 4.0f) * 100));
+}
 
-double Now() { return Engine::HasCurrent() ? Engine::Current().realtimeSinceStartup() : 0.0; }
+double Now() {
+  return Engine::HasCurrent() ? Engine::Current().realtimeSinceStartup() : 0.0;
+}
 
 }  // namespace
 
@@ -189,7 +193,9 @@ struct AudioSystem::Impl {
     return -1;
   }
 
-  static int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+  static int MixVolume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  }
 
   void Silence(Voice& v) {
     if (device && v.channel >= 0 && channelVoice[static_cast<size_t>(v.channel)] == v.id) {
@@ -236,7 +242,9 @@ AudioSystem::~AudioSystem() {
   if (current == this) current = nullptr;
 }
 
-AudioSystem* AudioSystem::Current() { return current; }
+AudioSystem* AudioSystem::Current() {
+  return current;
+}
 
 bool AudioSystem::hasDevice() const {
   impl_->TakeUpOpening(false);
@@ -253,7 +261,9 @@ bool AudioSystem::WaitForDevice() {
   return impl_->device;
 }
 
-void AudioSystem::Poll() { impl_->TakeUpOpening(false); }
+void AudioSystem::Poll() {
+  impl_->TakeUpOpening(false);
+}
 
 AudioSystem::VoiceId AudioSystem::Play(const AudioClipPtr& clip, const VoiceSettings& settings) {
   if (!clip || clip->frames() == 0) return 0;
@@ -270,7 +280,8 @@ AudioSystem::VoiceId AudioSystem::Play(const AudioClipPtr& clip, const VoiceSett
   // A loop keeps its clip so that it can still start on a device that opens later; its prepared
   // copy holds the clip anyway once it sounds.
   if (v.loop) v.clip = clip;
-  v.end = settings.loop ? std::numeric_limits<double>::infinity() : Now() + clip->length() / (pitchKey / 100.0);
+  v.end =
+      settings.loop ? std::numeric_limits<double>::infinity() : Now() + clip->length() / (pitchKey / 100.0);
   if (impl_->device) {
     v.clip = clip;
     impl_->StartOnDevice(v);
@@ -319,11 +330,21 @@ void AudioSystem::SetVolume(VoiceId voice, float volume) {
   }
 }
 
-float AudioSystem::masterVolume() const { return listenerVolume; }
+float AudioSystem::masterVolume() const {
+  return listenerVolume;
+}
 
 void AudioSystem::SetMasterVolume(float volume) {
   listenerVolume = std::clamp(volume, 0.0f, 1.0f);
   for (const auto& v : impl_->voices) SetVolume(v.id, v.volume);
+}
+
+void AudioSystem::SetPaused(bool paused) {
+  if (!impl_->device) return;
+  if (paused)
+    Mix_Pause(-1);
+  else
+    Mix_Resume(-1);
 }
 
 size_t AudioSystem::playingVoiceCount() const {
@@ -332,10 +353,14 @@ size_t AudioSystem::playingVoiceCount() const {
                                            [&](const Impl::Voice& v) { return now < v.end; }));
 }
 
-size_t AudioSystem::preparedChunkCount() const { return impl_->prepared.size(); }
+size_t AudioSystem::preparedChunkCount() const {
+  return impl_->prepared.size();
+}
 
 namespace AudioListener {
-float volume() { return listenerVolume; }
+float volume() {
+  return listenerVolume;
+}
 void SetVolume(float value) {
   if (current)
     current->SetMasterVolume(value);

@@ -74,6 +74,12 @@ void ShowLiveInputRequest(const LiveInputRequest& request) {
 
 extern "C" {
 
+// A hidden page is a phone's app in the background: no frames, no sound, and the time away is
+// credited when it is shown again.
+EMSCRIPTEN_KEEPALIVE void goo_web_visibility(int hidden) {
+  engine::PauseRun(hidden != 0);
+}
+
 // The browser's back button (caught by the page) is the phone's back key.
 EMSCRIPTEN_KEEPALIVE void goo_web_back() {
   engine::Keyboard::Instance().Press(engine::KeyCode::Escape);
