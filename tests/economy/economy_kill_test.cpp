@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/storage_keys.h"
+#include "economy/economy_limits.h"
 #include "platform/services/key_value_store.h"
 #include "support/writer_process.h"
 
@@ -32,7 +33,9 @@ TEST(EconomyKillTest, KilledFlyInKeepsEveryAcknowledgedArrival) {
   engine::KeyValueStore::SetLogSink([](bool, const std::string&) {});
   int stock = kDefaultGoo;  // what the file holds after the previous round
   for (int round = 0; round < kRounds; ++round) {
-    if (round % 12 == 0) {
+    // A fresh file every twelve rounds, and before the stock nears the cap: a fast machine flies
+    // thousands of items in one round, and a full stock takes no more arrivals to kill among.
+    if (round % 12 == 0 || stock > economy::kMaxGoo / 2) {
       for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(file) += suffix);
       stock = kDefaultGoo;
     }

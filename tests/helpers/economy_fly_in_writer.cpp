@@ -9,8 +9,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "core/game_components.h"
 #include "economy/economy_limits.h"
@@ -63,7 +65,12 @@ int main(int argc, char** argv) {
   bool inLevel = false;
   for (int frame = 0; frame < kMaxFrames; ++frame) {
     if (gd->totalBlackGoo >= target) {
-      if (target >= goo::economy::kMaxGoo) return 0;
+      // A full stock takes no more goo: the writer waits for its kill, as a fast machine reaches
+      // the cap within a round's delay.
+      if (target >= goo::economy::kMaxGoo) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
       constexpr int kItems = 3;
       target = gd->totalBlackGoo + kItems;
       collector->StartCollectEffect(
