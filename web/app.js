@@ -180,11 +180,7 @@
   });
 
   function saveNow() {
-    var fs = window.Module && window.Module.FS;
-    if (!fs || goo.phase !== 'running') return;
-    fs.syncfs(false, function (error) {
-      if (error) console.error('goo: saving the data folder failed: ' + error);
-    });
+    if (window.Module && window.Module._goo_web_save_now && goo.phase === 'running') window.Module._goo_web_save_now();
   }
   document.addEventListener('visibilitychange', function () {
     var hidden = document.visibilityState === 'hidden';

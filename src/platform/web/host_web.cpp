@@ -80,6 +80,11 @@ EMSCRIPTEN_KEEPALIVE void goo_web_visibility(int hidden) {
   engine::PauseRun(hidden != 0);
 }
 
+// The page is being hidden or closed: the data folder is saved now, whatever changed.
+EMSCRIPTEN_KEEPALIVE void goo_web_save_now() {
+  goo_page_persist(1);
+}
+
 // The browser's back button (caught by the page) is the phone's back key.
 EMSCRIPTEN_KEEPALIVE void goo_web_back() {
   engine::Keyboard::Instance().Press(engine::KeyCode::Escape);
