@@ -4,7 +4,8 @@
 //
 //   node bench/web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH]
 //                            [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B]
-//                            [--only download,start,frames,memory,profile]
+//                            [--only download,start,frames,memory,profile] [--from FILE]
+//                            [--chromium-arg FLAG]...
 //
 // --page     the built page (default build/web, written by scripts/web.sh)
 // --goo      the native executable the frames are set beside (default build/release/src/goo)
@@ -13,6 +14,8 @@
 //            each mode (default 1); --native-runs native runs of each level (default 3)
 // --levels   which levels to play, e.g. 1-20 (default) or 3-3
 // --only     a comma list of the parts to run (default all)
+// --from     measure nothing: write the report again from an earlier result.json
+// --chromium-arg   one more flag for the browser, as often as needed (to try what a figure depends on)
 //
 // bench/web_bench.sh builds what this needs and runs it.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -39,14 +42,17 @@ const options = {
   'native-runs': '3',
   levels: '1-20',
   only: 'download,start,frames,memory,profile',
+  from: '',
+  'chromium-arg': [],
 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options) || i + 1 >= process.argv.length) {
-    console.error('usage: web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH] [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B] [--only LIST]');
+    console.error('usage: web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH] [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B] [--only LIST] [--from FILE] [--chromium-arg FLAG]...');
     process.exit(2);
   }
-  options[key] = ['page', 'goo', 'out', 'chromium'].includes(key) ? path.resolve(process.argv[i + 1]) : process.argv[i + 1];
+  if (key === 'chromium-arg') options[key].push(process.argv[i + 1]);
+  else options[key] = ['page', 'goo', 'out', 'chromium', 'from'].includes(key) ? path.resolve(process.argv[i + 1]) : process.argv[i + 1];
 }
 const parts = new Set(options.only.split(','));
 const runs = Number(options.runs);
@@ -94,7 +100,12 @@ const result = {
     webgl: '',
   },
   goals: { downloadCompressedMB: 8, startMs: 2000, frameRatio: 2, memoryMB: 150 },
+  settings: { runs, frameRuns, nativeRuns, chromiumArgs: options['chromium-arg'].join(' ') },
 };
+if (options.from) {
+  Object.assign(result, JSON.parse(fs.readFileSync(options.from, 'utf8')));
+  parts.clear();
+}
 
 // ---- the page's files ----------------------------------------------------------------------------
 
@@ -191,6 +202,7 @@ const launchOptions = {
     '--disable-quic',
     // performance.memory in bytes rather than rounded to coarse buckets.
     '--enable-precise-memory-info',
+    ...options['chromium-arg'],
   ],
 };
 const browser = await chromium.launch(launchOptions);
@@ -433,7 +445,12 @@ async function pageRun(query, limitMs, body) {
     s.trace = parseTrace(page.lines);
     s.lines = page.lines;
     await page.close();
-    if (s.code !== 0) throw new Error(`${query}: ended with ${s.code} (${s.phase}) ${s.failure || ''} ${page.lines.filter((l) => /error/.test(l)).slice(-2).join(' | ')}`);
+    // A script that did not reach its end still timed the frames it played; the report says so.
+    if (s.code !== 0) {
+      s.error = `ended with ${s.code} (${s.phase}) ${s.failure || ''} ${page.lines.filter((l) => /error/.test(l)).slice(-2).join(' | ')}`.trim();
+      say(`${query}: ${s.error}`);
+    }
+    if (!s.trace.frames) throw new Error(`${query}: no frame times (${s.error || 'no timing line'})`);
     return s;
   } finally {
     await context.close();
@@ -459,12 +476,13 @@ if (parts.has('frames')) {
         median: median(f.map((x) => x.median)),
         p99: median(f.map((x) => x.p99)),
         worst: max(f.map((x) => x.worst)),
-        worstAt: f[0].worstAt,
+        worstAt: f.reduce((a, b) => (b.worst > a.worst ? b : a)).worstAt,
         // Animation frames later than 25 ms while the level played: the page missed a 60 Hz vsync.
         late: max(list.map((s) => s.late)),
         vsyncs: max(list.map((s) => s.vsyncs)),
         wasmPeak: max(list.map((s) => s.wasmPeak)),
         jsPeak: max(list.map((s) => s.jsPeak)),
+        failed: list.filter((s) => s.error).map((s) => s.error),
       };
     }
     row.ratioDrawn = row.drawn.median / row.native.median;
@@ -535,7 +553,7 @@ if (parts.has('memory')) {
     await performTouches(page, context);
     processes = await processMemory();
   });
-  result.memory = { loop: { wasmPeak: s.wasmPeak, jsPeak: s.jsPeak, total: s.wasmPeak + s.jsPeak, seconds: s.wallSeconds, ...processes } };
+  result.memory = { loop: { completed: !s.error, wasmPeak: s.wasmPeak, jsPeak: s.jsPeak, total: s.wasmPeak + s.jsPeak, seconds: s.wallSeconds, ...processes } };
   if (result.frames) {
     const all = result.frames.flatMap((r) => [r.drawn, r.headless]);
     result.memory.levels = { wasmPeak: max(all.map((x) => x.wasmPeak)), jsPeak: max(all.map((x) => x.jsPeak)) };
@@ -630,7 +648,7 @@ server.close();
 // ---- report --------------------------------------------------------------------------------------
 
 const md = [];
-md.push(`# Web build figures`, '', `${result.when}; ${result.machine.model}, ${result.machine.cpus} cores (this run on cores ${result.machine.affinity}), ${result.machine.memoryGiB} GiB; ${result.machine.chromium || 'chromium'} headless${result.machine.webgl ? ', WebGL by ' + result.machine.webgl : ''}`, '');
+md.push(`# Web build figures`, '', `${result.when}; ${result.machine.model}, ${result.machine.cpus} cores (this run on cores ${result.machine.affinity}), ${result.machine.memoryGiB} GiB; ${result.machine.chromium || 'chromium'} headless${result.machine.webgl ? ', WebGL by ' + result.machine.webgl : ''}${result.settings.chromiumArgs ? '; browser flags added: ' + result.settings.chromiumArgs : ''}`, '');
 if (result.download) {
   const d = result.download;
   md.push('## Download', '', '| file | raw bytes | gzip -9 | brotli 11 |', '| --- | --- | --- | --- |');
@@ -654,10 +672,10 @@ if (result.start) {
 }
 if (result.frames) {
   md.push('## Frames (ms; levels by their solution scripts, seed 5489, 1/60 s)', '');
-  md.push(`Native headless: median of ${nativeRuns} runs' medians, worst of their worst. Page: ${frameRuns} run(s) a mode; "late" counts animation frames more than 25 ms apart (a missed 60 Hz vsync).`, '');
-  md.push('| level | frames | native median | native worst | page headless median | × native | page headless worst | page drawn median | × native | page drawn p99 | page drawn worst | late vsyncs drawn |', '| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |');
+  md.push(`Native headless: median of ${result.settings.nativeRuns} runs' medians, worst of their worst. Page: ${result.settings.frameRuns} run(s) a mode, headless (\`&headless\`: nothing drawn, as native) and drawn (WebGL); the frame count is the page's too unless it says otherwise (the same play); "late" counts animation frames more than 25 ms apart (a missed 60 Hz vsync).`, '');
+  md.push('| level | frames | native median | native worst | page headless median | × native | page headless worst (at frame) | page drawn median | × native | page drawn p99 | page drawn worst (at frame) | late vsyncs drawn |', '| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |');
   for (const r of result.frames)
-    md.push(`| ${r.level} | ${r.native.frames} | ${fixed(r.native.median, 3)} | ${fixed(r.native.worst, 3)} | ${fixed(r.headless.median, 3)} | ${fixed(r.ratioHeadless, 2)} | ${fixed(r.headless.worst, 3)} | ${fixed(r.drawn.median, 3)} | ${fixed(r.ratioDrawn, 1)} | ${fixed(r.drawn.p99, 3)} | ${fixed(r.drawn.worst, 3)} | ${r.drawn.late} of ${r.drawn.vsyncs} |`);
+    md.push(`| ${r.level}${(r.drawn.failed || []).length || (r.headless.failed || []).length ? ' (script did not complete in the page)' : ''} | ${r.native.frames}${r.drawn.frames !== r.native.frames || r.headless.frames !== r.native.frames ? ` (page ${r.headless.frames} / ${r.drawn.frames})` : ''} | ${fixed(r.native.median, 3)} | ${fixed(r.native.worst, 3)} | ${fixed(r.headless.median, 3)} | ${fixed(r.ratioHeadless, 2)} | ${fixed(r.headless.worst, 3)} (${r.headless.worstAt}) | ${fixed(r.drawn.median, 3)} | ${fixed(r.ratioDrawn, 1)} | ${fixed(r.drawn.p99, 3)} | ${fixed(r.drawn.worst, 3)} (${r.drawn.worstAt}) | ${r.drawn.late} of ${r.drawn.vsyncs} |`);
   const rh = result.frames.map((r) => r.ratioHeadless);
   const rd = result.frames.map((r) => r.ratioDrawn);
   md.push('', `Ratios to native: headless page ${fixed(Math.min(...rh), 2)}–${fixed(Math.max(...rh), 2)} (median ${fixed(median(rh), 2)}), drawn page ${fixed(Math.min(...rd), 1)}–${fixed(Math.max(...rd), 1)} (median ${fixed(median(rd), 1)}). Goal ≤ ${result.goals.frameRatio}×.`, '');
