@@ -5,7 +5,7 @@
 //   node bench/web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH]
 //                            [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B]
 //                            [--only download,start,frames,memory,profile] [--from FILE]
-//                            [--chromium-arg FLAG]...
+//                            [--chromium-arg FLAG]... [--fresh-browser 0|1]
 //
 // --page     the built page (default build/web, written by scripts/web.sh)
 // --goo      the native executable the frames are set beside (default build/release/src/goo)
@@ -16,6 +16,8 @@
 // --only     a comma list of the parts to run (default all)
 // --from     measure nothing: write the report again from an earlier result.json
 // --chromium-arg   one more flag for the browser, as often as needed (to try what a figure depends on)
+// --fresh-browser 0|1  a new browser for each level's runs (default 1): in one browser that has already
+//                  played many pages the frames come out slower (README, "Web build performance")
 //
 // bench/web_bench.sh builds what this needs and runs it.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -44,11 +46,12 @@ const options = {
   only: 'download,start,frames,memory,profile',
   from: '',
   'chromium-arg': [],
+  'fresh-browser': '1',
 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options) || i + 1 >= process.argv.length) {
-    console.error('usage: web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH] [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B] [--only LIST] [--from FILE] [--chromium-arg FLAG]...');
+    console.error('usage: web_bench.mjs [--page DIR] [--goo FILE] [--out DIR] [--chromium PATH] [--runs N] [--frame-runs N] [--native-runs N] [--levels A-B] [--only LIST] [--from FILE] [--chromium-arg FLAG]... [--fresh-browser 0|1]');
     process.exit(2);
   }
   if (key === 'chromium-arg') options[key].push(process.argv[i + 1]);
@@ -100,7 +103,7 @@ const result = {
     webgl: '',
   },
   goals: { downloadCompressedMB: 8, startMs: 2000, frameRatio: 2, memoryMB: 150 },
-  settings: { runs, frameRuns, nativeRuns, chromiumArgs: options['chromium-arg'].join(' ') },
+  settings: { runs, frameRuns, nativeRuns, chromiumArgs: options['chromium-arg'].join(' '), freshBrowser: options['fresh-browser'] === '1' },
 };
 if (options.from) {
   Object.assign(result, JSON.parse(fs.readFileSync(options.from, 'utf8')));
@@ -205,7 +208,7 @@ const launchOptions = {
     ...options['chromium-arg'],
   ],
 };
-const browser = await chromium.launch(launchOptions);
+let browser = await chromium.launch(launchOptions);
 result.machine.chromium = browser.version();
 
 // Watches the page from its first script on, without touching the game: every animation frame's
@@ -460,6 +463,10 @@ async function pageRun(query, limitMs, body) {
 if (parts.has('frames')) {
   result.frames = [];
   for (let n = firstLevel; n <= lastLevel; ++n) {
+    if (options['fresh-browser'] === '1') {
+      await browser.close();
+      browser = await chromium.launch(launchOptions);
+    }
     const native = [];
     for (let i = 0; i < nativeRuns; ++i) native.push(nativeLevel(n));
     const row = { level: n, native: { frames: native[0].frames, median: median(native.map((f) => f.median)), p99: median(native.map((f) => f.p99)), worst: max(native.map((f) => f.worst)) } };
@@ -648,7 +655,7 @@ server.close();
 // ---- report --------------------------------------------------------------------------------------
 
 const md = [];
-md.push(`# Web build figures`, '', `${result.when}; ${result.machine.model}, ${result.machine.cpus} cores (this run on cores ${result.machine.affinity}), ${result.machine.memoryGiB} GiB; ${result.machine.chromium || 'chromium'} headless${result.machine.webgl ? ', WebGL by ' + result.machine.webgl : ''}${result.settings.chromiumArgs ? '; browser flags added: ' + result.settings.chromiumArgs : ''}`, '');
+md.push(`# Web build figures`, '', `${result.when}; ${result.machine.model}, ${result.machine.cpus} cores (this run on cores ${result.machine.affinity}), ${result.machine.memoryGiB} GiB; ${result.machine.chromium || 'chromium'} headless${result.machine.webgl ? ', WebGL by ' + result.machine.webgl : ''}${result.settings.chromiumArgs ? '; browser flags added: ' + result.settings.chromiumArgs : ''}${result.settings.freshBrowser ? '; a new browser for each level' : ''}`, '');
 if (result.download) {
   const d = result.download;
   md.push('## Download', '', '| file | raw bytes | gzip -9 | brotli 11 |', '| --- | --- | --- | --- |');
