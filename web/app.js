@@ -10,7 +10,9 @@
   // Query parameters the page passes on to the game, for tests and benchmarks: a script (a file of
   // this site) and the options that make its run repeatable. Everything else is ignored.
   var FLAGS = { seed: /^\d{1,10}$/, 'frame-dt': /^\d*\.?\d+(\/\d*\.?\d+)?$/, scene: /^\d{1,3}$/, frames: /^\d{1,9}$/ };
-  var SWITCHES = ['dev', 'live-input', 'trace-timing'];
+  // 'headless' is there for bench/web_bench.mjs only: the game then draws nothing, as its native
+  // headless runs do, so the two builds' frames can be set side by side. A player never needs it.
+  var SWITCHES = ['dev', 'live-input', 'trace-timing', 'headless'];
 
   var canvas = document.getElementById('canvas');
   var loading = document.getElementById('loading');
