@@ -27,6 +27,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { contentType, findChromium, quietBrowserArgs, repeatable, requirePage, siteFile } from '../tests/web/page_site.mjs';
 import zlib from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -62,18 +63,8 @@ const runs = Number(options.runs);
 const frameRuns = Number(options['frame-runs']);
 const nativeRuns = Number(options['native-runs']);
 const [firstLevel, lastLevel] = options.levels.split('-').map(Number);
-if (!options.chromium) {
-  try {
-    options.chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    console.error('web bench: no chromium on PATH (scripts/setup.sh --web installs it); give --chromium PATH');
-    process.exit(1);
-  }
-}
-if (!fs.existsSync(path.join(options.page, 'index.html'))) {
-  console.error(`web bench: no page in ${options.page}; build it with scripts/web.sh`);
-  process.exit(1);
-}
+options.chromium = findChromium(options.chromium, 'web bench');
+requirePage(options.page, 'web bench');
 fs.mkdirSync(options.out, { recursive: true });
 
 const say = (text) => console.log(`[web-bench] ${text}`);
@@ -154,20 +145,12 @@ if (parts.has('download')) {
 // The page at /, the play scripts at /tests/, scripts made here at /made/. Cross-origin isolation
 // only buys the page a 5 µs clock (100 µs without), which the game's frame times need; nothing the
 // page loads comes from elsewhere, so it changes nothing else.
-const types = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.json': 'application/json',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
 const madeScripts = {};
 const served = {};
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
   const headers = (file) => ({
-    'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    'Content-Type': contentType(file),
     'Cache-Control': 'no-cache',
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
@@ -182,9 +165,8 @@ const server = http.createServer((request, response) => {
     send(name, madeScripts[name.slice(6)]);
     return;
   }
-  const base = name.startsWith('/tests/') ? root : options.page;
-  const file = path.join(base, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(base + path.sep) || name.includes('..')) {
+  const file = siteFile(root, options.page, name);
+  if (!file) {
     response.writeHead(404).end();
     return;
   }
@@ -192,17 +174,12 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const site = `http://127.0.0.1:${server.address().port}/`;
-const repeatable = 'seed=5489&frame-dt=1/60';
 
 const launchOptions = {
   executablePath: options.chromium,
   headless: true,
   args: [
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
+    ...quietBrowserArgs,
     // performance.memory in bytes rather than rounded to coarse buckets.
     '--enable-precise-memory-info',
     ...options['chromium-arg'],

@@ -9,11 +9,11 @@
 // log go to --out (default build/web-test). The browser is found on PATH as chromium, or given by
 // --chromium or GOO_CHROMIUM. Exit code 0 when every check passed.
 import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { contentType, findChromium, quietBrowserArgs, repeatable, requirePage, siteFile } from './page_site.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -26,32 +26,13 @@ for (let i = 2; i < process.argv.length; i += 2) {
   }
   options[key] = path.resolve(process.argv[i + 1]);
 }
-if (!options.chromium) {
-  try {
-    options.chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    console.error('browser test: no chromium on PATH (scripts/setup.sh --web installs it); give --chromium PATH');
-    process.exit(1);
-  }
-}
-if (!fs.existsSync(path.join(options.page, 'index.html'))) {
-  console.error(`browser test: no page in ${options.page}; build it with scripts/web.sh`);
-  process.exit(1);
-}
+options.chromium = findChromium(options.chromium, 'browser test');
+requirePage(options.page, 'browser test');
 fs.mkdirSync(options.out, { recursive: true });
 // What an earlier run left: its screenshots and logs (nothing else in the folder is touched).
 for (const name of fs.readdirSync(options.out))
   if (/^\d\d-.*\.png$|^\w+\.log$/.test(name)) fs.rmSync(path.join(options.out, name));
 
-// The page at /, the play scripts at /tests/ (a site's own files, as the page requires).
-const types = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.json': 'application/json',
-  '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
 // /tests/shown/PATH is the script PATH with a tap in the screen's corner added at its end: the run
 // then waits with its last scene on the screen, for a screenshot of it before the page says thanks.
 const shownTail = [{ pointer_down: [4, 4], space: 'screen' }, { pointer_up: true }];
@@ -69,9 +50,8 @@ const server = http.createServer((request, response) => {
     });
     return;
   }
-  const base = name.startsWith('/tests/') ? root : options.page;
-  const file = path.join(base, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(base + path.sep) || name.includes('..')) {
+  const file = siteFile(root, options.page, name);
+  if (!file) {
     response.writeHead(404).end();
     return;
   }
@@ -80,26 +60,16 @@ const server = http.createServer((request, response) => {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    response.writeHead(200, { 'Content-Type': contentType(file), 'Cache-Control': 'no-cache' });
     response.end(body);
   });
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const site = `http://127.0.0.1:${server.address().port}/`;
-// The seed and frame time of the headless runs, so a script plays here as it plays there.
-const repeatable = 'seed=5489&frame-dt=1/60';
-
 const launchOptions = {
   executablePath: options.chromium,
   headless: true,
-  // Without these the browser reaches for outside services this machine may not reach.
-  args: [
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
-  ],
+  args: quietBrowserArgs,
 };
 const browser = await chromium.launch(launchOptions);
 
