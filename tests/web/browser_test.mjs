@@ -89,10 +89,22 @@ async function check(name, body) {
     results.push({ name, ok: false });
     console.log(`[browser] FAIL ${name}: ${error.message}`);
   }
+  // A check that failed half-way leaves its page open, and an open page of the game holds the
+  // single-tab lock the next check's page would then be refused.
+  for (const page of context.pages()) await page.close();
 }
 
-function phone(ratio = 2, width = 405, height = 720) {
-  return browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+// The promotion site the content names (loopback port 8642) is the promotion check's own: whatever
+// else listens on that port on this machine must not hand the other checks ad ids (and with them an
+// interstitial over a popup a script taps), so to them the site is down, as on a machine without it.
+async function withoutPromotionSite(context) {
+  await context.route('http://127.0.0.1:8642/**', (route) => route.abort('connectionrefused'));
+  return context;
+}
+
+async function phone(ratio = 2, width = 405, height = 720, { promotion = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+  return promotion ? context : withoutPromotionSite(context);
 }
 
 async function shot(page, name) {
@@ -283,7 +295,7 @@ await check('a killed browser loses at most its last write', async () => {
       hasTouch: true,
     });
   try {
-    let own = await launch();
+    let own = await withoutPromotionSite(await launch());
     const page = await own.newPage();
     page.log = [];
     page.on('console', (m) => page.log.push(m.text()));
@@ -312,7 +324,7 @@ await check('a killed browser loses at most its last write', async () => {
     cdp.send('Page.crash').catch(() => {});
     await Promise.race([gone, new Promise((resolve) => setTimeout(resolve, 10000))]);
     await own.close().catch(() => {});
-    own = await launch();
+    own = await withoutPromotionSite(await launch());
     const again = await own.newPage();
     again.log = [];
     again.on('console', (m) => again.log.push(m.text()));
@@ -392,9 +404,10 @@ await check('a touch lands where it is aimed at pixel ratio 3', async () => {
 });
 
 // The promotion site as the content names it (loopback port 8642), answering as a server of another
-// origin must: with the header that lets the page read it. `mode` 'huge' makes the remote settings
-// larger than a text file may be.
-async function promotionSite(mode) {
+// origin must: with the header that lets the page read it. It listens on a free port of its own, and
+// this check's page has the content's address sent there, so nothing else on this machine's 8642
+// can answer instead. `mode` 'huge' makes the remote settings larger than a text file may be.
+async function withPromotionSite(mode, script) {
   const folder = path.join(root, 'tools/promo_server/sample');
   const promo = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://promo').pathname);
@@ -409,32 +422,21 @@ async function promotionSite(mode) {
       else response.writeHead(200, headers).end(body);
     });
   });
-  await new Promise((resolve, reject) => {
-    promo.once('error', reject);
-    promo.listen(8642, '127.0.0.1', resolve);
-  });
-  return promo;
-}
-
-// Plays `script` on a fresh phone while the promotion site answers in `mode`; the page's log.
-async function withPromotionSite(mode, script) {
-  let promo;
+  await new Promise((resolve) => promo.listen(0, '127.0.0.1', resolve));
+  const fresh = await phone(2, 405, 720, { promotion: true });
+  await fresh.route('http://127.0.0.1:8642/**', (route) =>
+    route.continue({ url: route.request().url().replace(':8642/', `:${promo.address().port}/`) }),
+  );
   try {
-    promo = await promotionSite(mode);
-  } catch (error) {
-    throw new Error(`port 8642, which the content names, is taken (${error.code})`);
-  }
-  try {
-    const fresh = await phone(2);
     const page = await fresh.newPage();
     page.log = [];
     page.on('console', (m) => page.log.push(m.text()));
     await page.goto(`${site}?script=tests/web/${script}.json&${repeatable}`);
     const s = await perform(page, await fresh.newCDPSession(page), { limitMs: 60000 });
     saveLog(page, script);
-    await fresh.close();
     return { code: s.code, log: page.log };
   } finally {
+    await fresh.close();
     await new Promise((resolve) => promo.close(resolve));
   }
 }
