@@ -126,7 +126,7 @@ void GameManager::GameStateManager(GameState state, float delay) {
     const float due = engine::Time::time() + std::max(0.0f, delay);
     failureDueAt_ = failureDueAt_ ? std::min(*failureDueAt_, due) : due;
   } else if (state == GameState::LevelCompleted) {
-    // The queen arrived: a failure still pending (she fell after her arrival counted) is void.
+    // The level is won: a failure still pending (the queen fell after her arrival was counted) is void.
     failureDueAt_.reset();
   }
   gameState = state;
