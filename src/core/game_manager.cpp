@@ -1,5 +1,6 @@
 #include "core/game_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ads/ads_manager.h"
@@ -27,6 +28,12 @@ template <class T>
 engine::GameObject* ObjectOf(const engine::Ref<T>& ref) {
   T* target = ref.Get();
   return target ? target->gameObject() : nullptr;
+}
+
+std::string StateName(GameManager::GameState state) {
+  for (const auto& entry : engine::EnumNamesOf<GameManager::GameState>())
+    if (entry.value == state) return std::string(entry.name);
+  return std::to_string(static_cast<int>(state));
 }
 
 CanvasManager* Canvas() {
@@ -96,19 +103,50 @@ void GameManager::Start() {
   GameStateManager(GameState::InitLevel, 0);
 }
 
+void GameManager::Update() {
+  // A failure whose request a pause or a purchase took over is postponed, never dropped: it arrives
+  // in the first frame of play at or after its due time (game time stands still while paused).
+  if (!failureDueAt_ || gameState != GameState::Started || engine::Time::time() < *failureDueAt_) return;
+  gameState = GameState::LevelFailed;
+  ++request_;
+  LevelFailed();
+}
+
 void GameManager::OnDestroy() {
   if (GM.Get() == this) GM = nullptr;
 }
 
 void GameManager::GameStateManager(GameState state, float delay) {
+  if (leaving_) {
+    engine::Log::Info(std::string("GameManager: the level is being left; ") + StateName(state) +
+                      " is not requested");
+    return;
+  }
+  if (state == GameState::LevelFailed) {
+    const float due = engine::Time::time() + std::max(0.0f, delay);
+    failureDueAt_ = failureDueAt_ ? std::min(*failureDueAt_, due) : due;
+  } else if (state == GameState::LevelCompleted) {
+    // The level is won: a failure still pending (the queen fell after her arrival was counted) is void.
+    failureDueAt_.reset();
+  }
   gameState = state;
+  ++request_;
   GameStateManager(delay);
 }
 
 void GameManager::GameStateManager(float delay) {
-  // Not cancellable on purpose: the dispatcher reads the state when it runs, so a later request
-  // simply changes what every pending dispatch does.
-  Invoke("GameStateManager", delay);
+  const uint64_t request = request_;
+  const GameState requested = gameState;
+  // The dispatch remembers what it was made for: a later request has its own dispatch, and a direct
+  // assignment (play resumed, the popup state restored) has already decided, so a stale one must
+  // neither run the current state's handler a second time nor undo what came after it.
+  InvokeCall(
+      "GameStateManager",
+      [this, request, requested] {
+        if (request != request_ || gameState != requested) return;
+        GameStateManager();
+      },
+      delay);
 }
 
 void GameManager::GameStateManager() {
@@ -157,6 +195,16 @@ bool GameManager::IsEnergyAvailable() const {
 void GameManager::LoadSceneOnRestartButton() {
   engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, ActiveBuildIndex());
   engine::SceneManager::LoadScene(LoadingSceneIndex());
+}
+
+bool GameManager::LeaveLevel() {
+  if (sceneChangePaid_) {
+    engine::Log::Info("GameManager: a paid scene change is on its way; the menu is not opened");
+    return false;
+  }
+  leaving_ = true;
+  ++request_;
+  return true;
 }
 
 void GameManager::LoadSceneOnNextLevelButton() {
@@ -235,6 +283,7 @@ void GameManager::LevelCompleted() {
 }
 
 void GameManager::LevelFailed() {
+  failureDueAt_.reset();
   if (CanvasManager* cm = Canvas()) {
     Show(EnergyPanel(), "energySystem");
     Show(ObjectOf(cm->levelFailded), "levelFailded");
@@ -272,6 +321,11 @@ bool GameManager::PayForSceneChange() {
     return false;
   }
   panel->DeductEnergy(GameData::GD->deductEnergyAmount);
+  // Paid: nothing the player presses or the level asks for during the animation may keep the
+  // change from happening, or the energy would be gone for nothing.
+  sceneChangePaid_ = true;
+  leaving_ = true;
+  ++request_;
   return true;
 }
 
@@ -282,6 +336,12 @@ void GameManager::Restart() {
   }
   ShowInterstitialWhenAdsExist();
   if (!PayForSceneChange()) return;
+  // A replay of a completed level takes its result back only now that it is paid: a refused restart
+  // leaves the completion booked, whatever the player does next.
+  if (lastGameState == GameState::LevelCompleted) {
+    CanvasManager* cm = Canvas();
+    if (goo::LevelCompleted* popup = cm ? cm->levelCompleted.Get() : nullptr) popup->TakeResultBack();
+  }
   LevelEvents::Restart(GameData::GD->currentLevel);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/engine.h"
 #include "platform/input.h"
 
@@ -10,7 +13,9 @@ class LevelManager;
 class Dragger;
 
 // The level's state machine. Other components request a state through GameStateManager; the
-// handler of whatever state is current when the delay has passed is the one that runs.
+// request's handler runs when its delay has passed, unless a later request or a direct assignment
+// has changed the state in the meantime (then the later one decides). Once a restart or next level
+// is paid, or the player leaves for the menu, the level accepts no further request.
 class GameManager : public engine::Component {
  public:
   enum class GameState {
@@ -44,16 +49,24 @@ class GameManager : public engine::Component {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
-  // Sets the state at once and runs the dispatcher after `delay` seconds of game time.
+  // Sets the state at once and runs the dispatcher after `delay` seconds of game time. Refused once
+  // the level is being left.
   void GameStateManager(GameState state, float delay);
+  // Schedules the dispatcher for the current request without making a new one.
   void GameStateManager(float delay);
   // The dispatcher: the handler of the current state.
   void GameStateManager();
   bool IsEnergyAvailable() const;
   void LoadSceneOnRestartButton();
   void LoadSceneOnNextLevelButton();
+  // The player leaves for the menu: nothing pending runs any more and no request is accepted. False
+  // (and nothing changes) while a paid restart or next level is on its way: that change goes ahead.
+  bool LeaveLevel();
+  // A paid scene change or the way to the menu is under way; direct state assignments stay away.
+  bool IsLeavingLevel() const { return leaving_; }
 
   void InitLevel();
   void LevelCompleted();
@@ -73,7 +86,16 @@ class GameManager : public engine::Component {
   // Where the ads facade plugs in: an interstitial, then the next one cached.
   void ShowInterstitialWhenAdsExist();
   // Takes the energy through the level's panel, whose deduct animation ends in the scene change.
+  // Once paid, the level is committed to that change.
   bool PayForSceneChange();
+
+  // Serial of the latest request; a dispatch made for an earlier one is stale and does nothing.
+  uint64_t request_ = 0;
+  bool leaving_ = false;
+  bool sceneChangePaid_ = false;
+  // Game time at which an asked-for failure is due, until the failed popup is shown. A pause (or a
+  // purchase) may take the state over meanwhile; the failure then arrives once play runs again.
+  std::optional<float> failureDueAt_;
 };
 
 }  // namespace goo

@@ -65,10 +65,13 @@ std::string CanvasManager::TwoDigits(int value) {
   return buffer;
 }
 
-void CanvasManager::GoToMenu() {
+bool CanvasManager::GoToMenu() {
+  // Nothing the level still has pending (a pause on its way, a failure) may run on the way out.
+  if (GameManager* gm = GameManager::GM.Get(); gm && !gm->LeaveLevel()) return false;
   constexpr int kMenuBuildIndex = 1;
   engine::PlayerPrefs::SetInt(keys::LoadedSceneIndex, kMenuBuildIndex);
   engine::SceneManager::LoadScene(engine::SceneManager::sceneCountInBuildSettings() - 1);
+  return true;
 }
 
 bool CanvasManager::AdsFacadeExists() {
@@ -111,9 +114,9 @@ void CanvasManager::ReturnFromEnergyPopUp() {
   SetShown(buyEnergyPopUp.Get(), false);
   SetShown(energySystem ? energySystem->gameObject() : nullptr, false);
   // The popup that asked for the restart or next level is still open; its buttons test this state.
-  if (GameManager* gm = GameManager::GM.Get())
-    gm->gameState = gm->lastGameState;
-  else
+  if (GameManager* gm = GameManager::GM.Get()) {
+    if (!gm->IsLeavingLevel()) gm->gameState = gm->lastGameState;
+  } else
     engine::Log::Error("CanvasManager: no GameManager; the level's state is not restored");
 }
 
@@ -190,10 +193,11 @@ void CanvasManager::DeliverReward(AfterEffect effect, int type, engine::Transfor
 void CanvasManager::AfterEffectManager() {
   switch (afterEffect) {
     case AfterEffect::GooCollected: {
-      // Set, not requested: play goes on this frame, and a dispatch still pending finds Started.
-      if (GameManager* gm = GameManager::GM.Get())
-        gm->gameState = GameManager::GameState::Started;
-      else
+      // Set, not requested: play goes on this frame, and a dispatch still pending finds Started. A
+      // scene change already paid for (a pause's restart during the fly-in) keeps its state.
+      if (GameManager* gm = GameManager::GM.Get()) {
+        if (!gm->IsLeavingLevel()) gm->gameState = GameManager::GameState::Started;
+      } else
         engine::Log::Error("CanvasManager: no GameManager; play does not resume after the goo purchase");
       CreatePoint* spawner = CreatePoint::OfLevel();
       const GameData* gd = GameData::GD.Get();

@@ -62,8 +62,9 @@ class CanvasManager : public engine::Component {
   // The counters' number format: at least two digits.
   static std::string TwoDigits(int value);
 
-  // Leaves the level for the menu by way of the loading scene.
-  static void GoToMenu();
+  // Leaves the level for the menu by way of the loading scene. False, and nothing happens, while a
+  // paid restart or next level is on its way.
+  static bool GoToMenu();
 
  private:
   friend class LevelCompleted;

@@ -60,31 +60,25 @@ void LevelCompleted::Restart() {
   GameManager* gm = ManagerIn(State::LevelCompleted, "Restart");
   if (!gm) return;
   gm->lastGameState = State::LevelCompleted;
-  GameData* gd = GameData::GD.Get();
-  if (gd && !resultTakenBack_) {
-    // Replaying the level undoes its result: the goo it started with (bought goo included) and
-    // one completed level fewer, never fewer than none.
-    resultTakenBack_ = true;
-    gd->totalBlackGoo = gd->totalGooOnLevelStart;
-    engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
-    gd->completeLevels = gd->completeLevels > 0 ? gd->completeLevels - 1 : 0;
-    engine::PlayerPrefs::SetInt(keys::CompleteLevels, gd->completeLevels);
-  }
+  // The result stays booked until the restart is paid (GameManager then calls TakeResultBack): a
+  // restart refused for lack of energy must not lose the completion, whatever the player does next.
   gm->GameStateManager(State::Restart, 1);
+}
+
+void LevelCompleted::TakeResultBack() {
+  GameData* gd = GameData::GD.Get();
+  if (!gd || resultTakenBack_) return;
+  resultTakenBack_ = true;
+  gd->totalBlackGoo = gd->totalGooOnLevelStart;
+  engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
+  gd->completeLevels = gd->completeLevels > 0 ? gd->completeLevels - 1 : 0;
+  engine::PlayerPrefs::SetInt(keys::CompleteLevels, gd->completeLevels);
 }
 
 void LevelCompleted::NextLevel() {
   GameManager* gm = ManagerIn(State::LevelCompleted, "NextLevel");
   if (!gm) return;
   gm->lastGameState = State::LevelCompleted;
-  GameData* gd = GameData::GD.Get();
-  if (gd && resultTakenBack_) {
-    // A Restart took the result back and was refused for lack of energy; moving on instead must
-    // not leave the level uncounted (the menu would send the player back to it) nor its rescued
-    // goo lost.
-    resultTakenBack_ = false;
-    BookResult(*gd);
-  }
   gm->GameStateManager(State::NextLevel, 1);
 }
 

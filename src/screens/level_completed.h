@@ -7,8 +7,8 @@ namespace goo {
 class GameData;
 
 // The popup of a completed level. Showing it books the completion (one more level completed, the
-// rescued goo as the new stock); Restart takes that back, Next Level keeps it (or books it again
-// when a refused Restart had taken it back).
+// rescued goo as the new stock); a Restart takes that back once it is paid, Next Level and Home
+// keep it.
 class LevelCompleted : public engine::Component {
  public:
   static void Declare(engine::Declaration<LevelCompleted>& d);
@@ -19,10 +19,12 @@ class LevelCompleted : public engine::Component {
   void Restart();
   void NextLevel();
 
+  // The paid replay of this completion: the goo the level started with (bought goo included) and
+  // one completed level fewer, never fewer than none. Once per completion.
+  void TakeResultBack();
+
  private:
   static void BookResult(GameData& gd);
-  // One take-back per completion: a refused restart leaves this popup open, and pressing Restart
-  // again must not count the level off a second time.
   bool resultTakenBack_ = false;
 };
 

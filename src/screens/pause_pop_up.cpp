@@ -26,7 +26,8 @@ void PausePopUp::Declare(engine::Declaration<PausePopUp>& d) {
 }
 
 void PausePopUp::OnEnable() {
-  // The game runs on for half a second; a Resume inside it leaves the late Paused dispatch nothing to do.
+  // The game runs on for half a second; any request inside it (Resume, Restart, Home) makes the late
+  // Paused dispatch stale.
   if (GameManager* gm = Manager("the pause")) gm->GameStateManager(State::Paused, 0.5f);
 }
 
@@ -44,9 +45,9 @@ void PausePopUp::Restart() {
 }
 
 void PausePopUp::Home() {
-  // The next scene must not start frozen.
-  engine::Time::SetTimeScale(1);
-  CanvasManager::GoToMenu();
+  // The next scene must not start frozen; the pause's own dispatch, should it still be pending, is
+  // stale once the way to the menu has begun.
+  if (CanvasManager::GoToMenu()) engine::Time::SetTimeScale(1);
 }
 
 }  // namespace goo

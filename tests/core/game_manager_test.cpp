@@ -282,8 +282,9 @@ TEST_F(GameManagerTest, OutcomesShowTheirPopupsWithTheEnergyPanel) {
   EXPECT_TRUE(f.energy->gameObject()->activeSelf());
 }
 
-// The dispatcher runs the handler of the state current when the delay is over, not the one asked for.
-TEST_F(GameManagerTest, PendingDispatchRunsWhateverStateIsCurrent) {
+// A pending dispatch belongs to its request: a later request or a direct assignment in the meantime
+// takes over, and the late dispatch then does nothing.
+TEST_F(GameManagerTest, APendingDispatchGivesWayToALaterRequestOrAssignment) {
   Level l = MakeLevel(3);
   Frames(2);
   l.gm->GameStateManager(State::LevelFailed, 2);

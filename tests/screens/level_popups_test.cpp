@@ -143,8 +143,9 @@ class LevelPopupsTest : public testing_support::BuildTest {
   GameData* gd_ = nullptr;
 };
 
-// Completing books the rescued goo as the whole stock and one more level; Restart takes both back
-// once, however often a refused restart lets the player press again; Next Level books it again.
+// Completing books the rescued goo as the whole stock and one more level; a restart takes both back
+// only once it is paid, so the refused restarts here leave the booking as it is, and Next Level
+// keeps it.
 TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackOnce) {
   engine::PlayerPrefs::SetInt(keys::CompleteLevels, 3);
   StartLevel(/*goo=*/2, /*energy=*/0);
@@ -160,24 +161,23 @@ TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackO
 
   Click(Completed(), "Restart");
   EXPECT_EQ(gm_->lastGameState, State::LevelCompleted);
-  EXPECT_EQ(gd_->totalBlackGoo, 7);
-  EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 7);
-  EXPECT_EQ(gd_->completeLevels, 3);
-  EXPECT_EQ(StoredInt(keys::CompleteLevels), 3);
+  EXPECT_EQ(gd_->completeLevels, 4) << "not paid yet";
 
   // Too little energy: the buy-energy popup, and closing it opens the completed popup's buttons again.
   Run(1.05);
   ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+  EXPECT_EQ(gd_->totalBlackGoo, 12);
+  EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 12);
+  EXPECT_EQ(gd_->completeLevels, 4);
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 4);
   Click(cm_->buyEnergyPopUp.Get(), "Close");
   ASSERT_EQ(gm_->gameState, State::LevelCompleted);
   Click(Completed(), "Restart");
-  EXPECT_EQ(gd_->completeLevels, 3) << "taken back once per completion";
   Run(1.05);
+  EXPECT_EQ(gd_->completeLevels, 4) << "refused again: still booked";
   Click(cm_->buyEnergyPopUp.Get(), "Close");
   gd_->currEnergy = 20;
   Click(Completed(), "NextLevel");
-  // Moving on from a level whose result a refused restart took back books the result again: the
-  // level counts as done and the rescued goo is the stock, as before the Restart press.
   EXPECT_EQ(gd_->completeLevels, 4);
   EXPECT_EQ(StoredInt(keys::CompleteLevels), 4);
   EXPECT_EQ(gd_->totalBlackGoo, 12);
@@ -185,6 +185,7 @@ TEST_F(LevelPopupsTest, CompletionBooksTheRescuedGooAndRestartTakesTheLevelBackO
   Run(1.6);
   EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
   EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel + 1);
+  EXPECT_EQ(StoredInt(keys::CompleteLevels), 4);
 }
 
 TEST_F(LevelPopupsTest, TakingTheLevelBackNeverCountsBelowNone) {
@@ -196,6 +197,8 @@ TEST_F(LevelPopupsTest, TakingTheLevelBackNeverCountsBelowNone) {
     Frames(1);
     gd_->completeLevels = countWhenPressed;
     Click(Completed(), "Restart");
+    Run(1.05);  // paid: the level is taken back
+    ASSERT_TRUE(Deduct()->activeSelf());
     EXPECT_EQ(gd_->completeLevels, 0);
     EXPECT_EQ(StoredInt(keys::CompleteLevels), 0);
   }
@@ -278,6 +281,190 @@ TEST_F(LevelPopupsTest, PausePopupPausesOnEveryShowingAndItsRestartRunsAtNormalS
   EXPECT_EQ(engine::Time::timeScale(), 1);
   Run(1.05);
   EXPECT_TRUE(Deduct()->activeSelf()) << "the restart ran after one second of game time";
+}
+
+// A Restart pressed while the pause is still on its way is the one request carried out: the late
+// Paused dispatch neither pays nor freezes the game, and the restart's own second decides.
+TEST_F(LevelPopupsTest, ARestartPressedBeforeThePauseTakesHoldIsPaidOnceByItsOwnRequest) {
+  struct Case {
+    int energy;
+    double pressedAfter;  // seconds between opening the pause popup and pressing Restart
+  };
+  for (const Case& c : {Case{20, 0.3}, Case{4, 0.3}, Case{20, 0.45}}) {
+    SCOPED_TRACE(testing::Message() << c.energy << " energy, pressed after " << c.pressedAfter << " s");
+    engine::Analytics::ResetForTests();
+    StartLevel(2, c.energy);
+    Pause()->SetActive(true);
+    Run(c.pressedAfter);
+    Click(Pause(), "Restart");
+    ASSERT_EQ(gm_->gameState, State::Restart);
+    Run(0.6);  // past the pause's half second
+    EXPECT_EQ(engine::Time::timeScale(), 1) << "the stale pause does not freeze the restart's delay";
+    ASSERT_FALSE(Deduct()->activeSelf()) << "nothing is paid before the restart's own second";
+    EXPECT_EQ(gd_->currEnergy, c.energy);
+    Run(0.45);
+    EXPECT_TRUE(Deduct()->activeSelf());
+    EXPECT_EQ(gd_->currEnergy, c.energy - 4) << "paid once";
+    EXPECT_EQ(Events("LevelRestart"), 1u);
+    Run(0.55);
+    EXPECT_EQ(engine_->activeScene().buildIndex, kLoading) << "the restart happens";
+    EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel);
+    EXPECT_EQ(StoredInt(keys::CurrEnergy), c.energy - 4);
+  }
+}
+
+// Home pressed in the very frame the delayed Paused dispatch comes due: the pause it would set is
+// stale, so the loading scene (which waits in game time) runs at normal speed and opens the menu.
+TEST_F(LevelPopupsTest, HomeInTheFrameThePauseTakesHoldStillReachesTheMenu) {
+  Write("scenes/loading.json", R"({"objects": [{"name": "Loading", "components": [
+      {"type": "LoadingScreen", "settings": {"loadingTime": 1}}]}]})");
+  // Which frame the pause takes hold in, counted on a first run.
+  StartLevel();
+  Pause()->SetActive(true);
+  int pauseFrame = 0;
+  while (engine::Time::timeScale() != 0 && pauseFrame < 100) {
+    Frames(1);
+    ++pauseFrame;
+  }
+  ASSERT_EQ(engine::Time::timeScale(), 0);
+  engine::Time::SetTimeScale(1);
+
+  StartLevel();
+  Pause()->SetActive(true);
+  Frames(pauseFrame - 1);
+  ASSERT_EQ(engine::Time::timeScale(), 1);
+  Click(Pause(), "Home");  // before that frame's delayed calls, as a click is
+  Frames(1);
+  EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  Run(1.2);
+  EXPECT_EQ(engine_->activeScene().buildIndex, 1) << "the loading scene finished";
+}
+
+// A restart or next level that is paid happens: what the player presses during the deduct
+// animation (Resume, Home) and a failure that comes in meanwhile leave the scene change alone.
+TEST_F(LevelPopupsTest, APaidSceneChangeHappensWhateverComesDuringItsAnimation) {
+  struct Case {
+    const char* name;
+    State open;          // Paused (pause popup) or LevelCompleted
+    const char* during;  // a button of the open popup, or "failure"
+  };
+  const Case cases[] = {{"pause, Restart, then Resume", State::Paused, "Resume"},
+                        {"pause, Restart, then Home", State::Paused, "Home"},
+                        {"pause, Restart, then the queen falls", State::Paused, "failure"},
+                        {"completed, Next Level, then Home", State::LevelCompleted, "Home"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel(2, 20);
+    GameObject* popup = c.open == State::Paused ? Pause() : Completed();
+    if (c.open == State::Paused) {
+      Pause()->SetActive(true);
+      Run(0.6);
+      Click(popup, "Restart");
+    } else {
+      gm_->GameStateManager(State::LevelCompleted, 0);
+      Frames(1);
+      Click(popup, "NextLevel");
+    }
+    const State requested = gm_->gameState;
+    Run(1.05);
+    ASSERT_TRUE(Deduct()->activeSelf()) << "paid";
+    ASSERT_EQ(gd_->currEnergy, 16);
+    if (std::string(c.during) == "failure")
+      gm_->GameStateManager(State::LevelFailed, 0);
+    else
+      Click(popup, c.during);
+    Frames(2);
+    ASSERT_EQ(engine_->activeScene().buildIndex, kLevel) << "the level waits for its animation";
+    EXPECT_EQ(gm_->gameState, requested);
+    Run(0.5);
+    EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+    EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), requested == State::Restart ? kLevel : kLevel + 1);
+    EXPECT_EQ(StoredInt(keys::CurrEnergy), 16) << "paid once";
+  }
+}
+
+// A failure that is due (declined goo, or the queen's fall) is only postponed by a pause: it
+// arrives after Resume once its remaining delay has run, never while the game stands still.
+TEST_F(LevelPopupsTest, APauseOnlyPostponesAFailureThatIsDue) {
+  struct Case {
+    const char* name;
+    bool queenFalls;     // otherwise the buy-goo popup is closed
+    double pausedAfter;  // seconds after the failure was asked for
+    double remaining;    // of its delay when the pause takes hold half a second later
+  };
+  const Case cases[] = {{"goo declined, paused at once", false, 0.3, 0.2},
+                        {"goo declined, paused just before the failure", false, 0.9, 0},
+                        {"queen fell, paused in her second second", true, 1.0, 0.5},
+                        {"queen fell, paused just before the failure", true, 1.9, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Analytics::ResetForTests();
+    StartLevel(0);
+    if (c.queenFalls) {
+      gm_->GameStateManager(State::LevelFailed, 2);  // as the falling queen asks for it
+    } else {
+      gm_->GameStateManager(State::GooFinished, 0);
+      Frames(1);
+      Click(cm_->buyGooPopUp.Get(), "Close");
+    }
+    Run(c.pausedAfter);
+    Pause()->SetActive(true);
+    Run(0.6);
+    ASSERT_EQ(engine::Time::timeScale(), 0);
+    Run(3);
+    EXPECT_FALSE(Failed()->activeSelf()) << "nothing arrives while the game stands still";
+    EXPECT_EQ(gm_->gameState, State::Paused);
+    Click(Pause(), "Resume");
+    if (c.remaining > 0.1) {
+      Run(c.remaining - 0.1);
+      EXPECT_FALSE(Failed()->activeSelf()) << "the rest of the delay runs first";
+    }
+    Run(0.15);
+    EXPECT_EQ(gm_->gameState, State::LevelFailed);
+    EXPECT_TRUE(Failed()->activeSelf());
+    EXPECT_EQ(Events("LevelFailed"), 1u);
+    Run(3);
+    EXPECT_EQ(Events("LevelFailed"), 1u) << "the failure arrives once";
+  }
+}
+
+// A completion stays booked until a restart of it is paid: Home, or a quit, after a refused
+// restart keeps it; the paid restart takes it back.
+TEST_F(LevelPopupsTest, ARefusedRestartKeepsTheCompletionAndAPaidOneTakesItBack) {
+  for (bool paid : {false, true}) {
+    SCOPED_TRACE(paid ? "then paid" : "then Home");
+    store_->DeleteAll();
+    engine::PlayerPrefs::SetInt(keys::CompleteLevels, 0);
+    StartLevel(/*goo=*/2, /*energy=*/3);
+    gd_->completeLevels = 0;
+    gd_->totalReachedGoo = 5;
+    gm_->GameStateManager(State::LevelCompleted, 0);
+    Frames(1);
+    ASSERT_EQ(StoredInt(keys::CompleteLevels), 1);
+    Click(Completed(), "Restart");
+    Run(1.05);
+    ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+    EXPECT_EQ(StoredInt(keys::CompleteLevels), 1) << "refused: still completed";
+    EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 5);
+    Click(cm_->buyEnergyPopUp.Get(), "Close");
+    if (paid) {
+      gd_->currEnergy = 20;
+      Click(Completed(), "Restart");
+      Run(1.05);
+      EXPECT_EQ(StoredInt(keys::CompleteLevels), 0) << "the paid replay takes the level back";
+      EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 2);
+      Run(0.5);
+      EXPECT_EQ(StoredInt(keys::LoadedSceneIndex), kLevel);
+    } else {
+      Click(Completed(), "Home");
+      Frames(1);
+      EXPECT_EQ(engine_->activeScene().buildIndex, kLoading);
+      EXPECT_EQ(StoredInt(keys::CompleteLevels), 1);
+      EXPECT_EQ(StoredInt(keys::TotalBlackGoo), 5);
+      EXPECT_EQ(GameData::GD->completeLevels, 1);
+    }
+  }
 }
 
 TEST_F(LevelPopupsTest, HomeButtonsGoToTheMenuThroughTheLoadingSceneAtNormalSpeed) {
