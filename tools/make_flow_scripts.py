@@ -4,7 +4,7 @@
     loop.json         from an empty data folder: consent, splash, menu, level 1 played to its end by
                       the steps of tests/levels/level1.json, Next Level, level 2 started
     flows.json        --dev: the menu's back button and purchases, pause and resume, restarts until the
-                      energy runs out, the level's energy purchase, Home; ends with the clock put ahead
+                      energy runs out, the level's energy purchase, Home; ends with its latest tick put 20000 s back
     flows_away.json   --dev, the data of flows.json: the away reward and energy credited at start
     flows_goo.json    --dev, level 3 from an empty data folder: goo used up, bought, used up again,
                       the purchase declined, the level failed and restarted
@@ -194,8 +194,9 @@ def flows():
           store("CurrEnergy", 0), click(WATCH_ENERGY), store("CurrEnergy", 4, 300), shown(BUY_ENERGY, False, 120),
           shown(ENERGY_PLUS, True, 5), click(ENERGY_PLUS), shown(BUY_ENERGY, True, 2), click(CLOSE_ENERGY),
           shown(BUY_ENERGY, False, 2), BACK_KEY, shown(SELECTION, False, 3), shown(MAIN, True)]
-    # The clock jumps ahead; the away-time clock's next tick stores it for the next run.
-    s += [{"clock_offset_seconds": 20000}, frames(90), {"quit": True}]
+    # The clock goes back 20000 s and the away-time clock's next tick stores that time: to the next
+    # launch, on the true clock, the run's latest tick lies 20000 s in the past.
+    s += [{"clock_offset_seconds": -20000}, frames(90), {"quit": True}]
     return s
 
 

@@ -11,10 +11,18 @@ namespace {
 
 using engine::Json;
 
-// Each Take* leaves `out` alone when the key is absent, and fails on a value of another type.
-bool TakeString(const Json& obj, const char* key, std::string& out, std::string& error) {
+// The member's value, or none when it is absent or null: a server that has no value for a member
+// (an id the game does not use yet) may send either, and both keep the record's default.
+const Json* Member(const Json& obj, const char* key) {
   auto it = obj.find(key);
-  if (it == obj.end()) return true;
+  return it == obj.end() || it->is_null() ? nullptr : &*it;
+}
+
+// Each Take* leaves `out` alone when the member is absent or null, and fails on a value of another
+// type.
+bool TakeString(const Json& obj, const char* key, std::string& out, std::string& error) {
+  const Json* it = Member(obj, key);
+  if (!it) return true;
   if (!it->is_string()) {
     error = std::string("\"") + key + "\" is not a text";
     return false;
@@ -24,8 +32,8 @@ bool TakeString(const Json& obj, const char* key, std::string& out, std::string&
 }
 
 bool TakeStrings(const Json& obj, const char* key, std::vector<std::string>& out, std::string& error) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return true;
+  const Json* it = Member(obj, key);
+  if (!it) return true;
   if (!it->is_array()) {
     error = std::string("\"") + key + "\" is not a list";
     return false;
@@ -77,8 +85,8 @@ bool FillApps(const Json& j, AppsList& a, std::string& error) {
     error = "the apps list is not an object";
     return false;
   }
-  auto it = j.find("gameList");
-  if (it == j.end()) return true;
+  const Json* it = Member(j, "gameList");
+  if (!it) return true;
   if (!it->is_array()) {
     error = "\"gameList\" is not a list";
     return false;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The promotion server's three JSON files read into their records by member name. A key that is
-// absent keeps the record's default ("" or an empty list); a key of the wrong type, a top level that
-// is not an object, or text that is not JSON refuses the whole file (the record is left untouched).
-// Keys the records do not know are ignored: the server may carry more than this game reads.
+// The promotion server's three JSON files read into their records by member name. A member that is
+// absent or null keeps the record's default ("" or an empty list); a member of another type, a null
+// or other wrong entry inside a list, a top level that is not an object, or text that is not JSON
+// refuses the whole file (the record is left untouched). Keys the records do not know are ignored:
+// the server may carry more than this game reads.
 
 #include <string>
 #include <string_view>

@@ -105,6 +105,9 @@ void EnergySystem::CreditSeconds(int64_t seconds) {
       engine::Log::Error("EnergySystem: no GameData; the energy of the time away is not credited");
     }
     currTime = economy::SaturateToInt(seconds - intervals * interval);
+    // Stored with the credit: a run that ends before the next tick would otherwise leave the
+    // credited ticks in the store, and the next start would pay them again.
+    if (intervals >= 1) engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
     // A leftover of 0 sits on an interval boundary that the credit above (or an empty count) has
     // already settled; refilling there again in the first frame would pay one interval twice.
     if (currTime == 0) isTimeRewardAdded = true;
@@ -146,6 +149,7 @@ void EnergySystem::Update() {
     // The interval starts again whenever the energy drops below the maximum.
     if (!isTimerStarted && interval > 0) {
       currTime = 1;
+      engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
       RunTimer();
     }
     SetShown(buyEnergyPopUpButton.Get(), true);
@@ -164,7 +168,9 @@ void EnergySystem::Update() {
           isEnergyLevelFull = IsEnergyLevelFull();
           engine::PlayerPrefs::SetInt(keys::CurrEnergy, gd->currEnergy);
         }
+        // The reset is stored with the refill, or a run ending before the next tick pays it again.
         currTime = 1;
+        engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
       }
       if (r >= 1) isTimeRewardAdded = false;
     }

@@ -67,7 +67,10 @@ void GooTimeReward::Start() {
   live_ = this;
   const int64_t seconds = economy::StoredTicksPlusAway(keys::GooTimeReward, "GooTimeReward", away_);
   // With an offer the clock waits for the claim, and the leftover part of the interval is dropped.
-  if (OfferAwayReward(seconds)) return;
+  if (OfferAwayReward(seconds)) {
+    KeepOfferStored(seconds);
+    return;
+  }
   // One past the leftover part of the interval (the energy panel keeps the leftover itself).
   currTime = economy::SaturateToInt(seconds + 1);
   RunTimer();
@@ -106,12 +109,20 @@ void GooTimeReward::CreditPause(int seconds) {
   if (GooTimeReward* store = live_.Get()) store->CreditPausedSeconds(std::exchange(away_.pausedSeconds, 0));
 }
 
+void GooTimeReward::KeepOfferStored(int64_t ticks) {
+  engine::PlayerPrefs::SetInt(keys::GooTimeReward, economy::SaturateToInt(ticks));
+}
+
 void GooTimeReward::CreditPausedSeconds(int seconds) {
+  const bool waiting = isAwayRewardAvailable;
   const int64_t ticks = static_cast<int64_t>(std::max(0, currTime)) + seconds;
   if (!OfferAwayReward(ticks)) {
     currTime = economy::SaturateToInt(ticks);
     return;
   }
+  // An offer that was already waiting holds its own time in the store; the pause adds to it.
+  KeepOfferStored(
+      waiting ? std::max(0, engine::PlayerPrefs::GetInt(keys::GooTimeReward, 0)) + int64_t{seconds} : ticks);
   // As at a start, the clock waits for the claim, which starts it again. The clock did not start
   // afresh, so the leftover part of the interval is kept; a leftover of 0 is a refill the offer made.
   StopCoroutine(timer_);
@@ -152,7 +163,9 @@ void GooTimeReward::Update() {
             std::clamp(economy::SaturatingAdd(gd->totalBlackGoo, gooAmountOnTime), 0, economy::kMaxGoo);
         engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
       }
+      // The reset is stored with the refill, or a run ending before the next tick pays it again.
       currTime = 1;
+      engine::PlayerPrefs::SetInt(keys::GooTimeReward, currTime);
     }
     if (r >= 1) isTimeRewardAdded = false;
   }
@@ -196,6 +209,8 @@ void GooTimeReward::ClamAwayReward() {
   SetShown(Reward2XButton.Get(), false);
   if (engine::Button* claim = clamRewardButton.Get()) claim->SetInteractable(false);
   if (!FlyIn(awayReward)) AddGooAtOnce(awayReward);
+  // The claim pays the time the offer held in the store; the clock's fresh count replaces it.
+  engine::PlayerPrefs::SetInt(keys::GooTimeReward, currTime);
   RunTimer();
 }
 

@@ -67,6 +67,9 @@ class GooTimeReward : public engine::Component {
   // Whole intervals of `seconds` become the away reward, shown in its popup for the claim (a reward
   // still waiting there grows by them); false when there is no whole interval.
   bool OfferAwayReward(int64_t seconds);
+  // Until the claim the store holds the ticks the offer was made from (not the clock's count), so a
+  // run that ends before the claim offers the same again at the next start.
+  void KeepOfferStored(int64_t ticks);
   void CreditPausedSeconds(int seconds);
   void RunTimer();
   void RefreshGoo();

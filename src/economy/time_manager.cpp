@@ -1,9 +1,8 @@
 #include "economy/time_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "core/storage_keys.h"
@@ -56,12 +55,8 @@ void TimeManager::Awake() {
 }
 
 void TimeManager::AwayTime() {
-  const int storedTicks = engine::PlayerPrefs::GetInt(keys::timeInSec, 0);
-  timeInSec = std::max(0, storedTicks);
-  if (storedTicks < 0)
-    engine::Log::Error("TimeManager: stored tick count " + std::to_string(storedTicks) +
-                       " is negative; 0 is used");
-
+  // The stored tick count is not read: those ticks were played, and the refill clocks counted them
+  // while they ran. It is still written, as every run has written it.
   const engine::DateTime now = engine::DateTime::Now();
   const std::string nowText = now.ToString("O");
   rewardTime = engine::PlayerPrefs::GetString(keys::LeavingTime, nowText);
@@ -75,10 +70,10 @@ void TimeManager::AwayTime() {
   }
   const double passed = leaving->SecondsSince(now);
   passedTime = static_cast<float>(passed);
-  // Whole seconds, cut toward zero; a clock set back counts as time away too.
-  const int64_t seconds = std::llabs(static_cast<int64_t>(std::clamp(std::trunc(passed), -9.0e15, 9.0e15)));
-  timeInSec = economy::SaturateToInt(static_cast<int64_t>(timeInSec) + seconds);
-  awayTime = timeInSec;
+  // Away is only the whole seconds since the previous run's latest tick; a clock set back (the tick
+  // lies ahead of now) credits nothing, as in a pause.
+  const double away = std::isfinite(passed) ? -passed : 0.0;
+  awayTime = static_cast<int>(std::clamp(std::floor(away), 0.0, static_cast<double>(INT_MAX)));
   timeInSec = 1;
 }
 
@@ -105,8 +100,11 @@ int TimeManager::SecondsSinceLatestTick() {
   const double passed = engine::DateTime::Now().SecondsSince(*from);
   const int seconds =
       static_cast<int>(std::clamp(std::floor(passed), 0.0, static_cast<double>(kMaxPauseSeconds)));
-  resumedFrom_ = stored;
   resumedThrough_ = from->AddSeconds(seconds);
+  // Stored at once, with the credit: a run killed before the next tick would otherwise find the
+  // tick before the pause as its latest one and count the pause again at its next start.
+  resumedFrom_ = resumedThrough_.ToString("O");
+  engine::PlayerPrefs::SetString(keys::LeavingTime, resumedFrom_);
   return seconds;
 }
 

@@ -8,9 +8,9 @@
 namespace goo {
 
 // The away-time clock: ticks while the game runs, stores the count and the time of the latest tick,
-// and at the start of the next run turns them into the seconds the refill clocks credit. When the
-// application comes back from a pause it hands the refill clocks the whole seconds since its latest
-// tick.
+// and at the start of the next run turns the whole seconds since that tick into the time away the
+// refill clocks credit. When the application comes back from a pause it hands the refill clocks the
+// whole seconds since its latest tick.
 class TimeManager : public engine::Component {
  public:
   static int timeInSec;

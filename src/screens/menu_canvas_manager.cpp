@@ -39,12 +39,12 @@ void MenuCanvasManager::Declare(engine::Declaration<MenuCanvasManager>& d) {
 
 void MenuCanvasManager::Awake() {
   MC = this;
-  // The scene's own GameData, not GD: on a later visit the scene's copy is about to be discarded,
-  // and loading into it leaves the run's live instance as it is.
-  if (GameData* data = gameData.Get())
-    data->InitGameData();
-  else
-    engine::Log::Error("MenuCanvasManager: no gameData set; the stored progress is not loaded");
+  // Outside a level the store holds the progress: a level left unfinished never stores what play did
+  // to its goo, so the run's live instance loads it again here and the menu shows, and purchases add
+  // to, the stored stock. On a first visit the scene's own copy may not have become the live one yet.
+  GameData* data = gameData.Get();
+  if (!data) engine::Log::Error("MenuCanvasManager: no gameData set; the scene's game data is not loaded");
+  if (GameData* live = GameData::GD ? GameData::GD.Get() : data) live->InitGameData();
 }
 
 void MenuCanvasManager::Start() {

@@ -76,6 +76,30 @@ TEST_F(TovAdsTest, FirstStartWithNetworkWritesTheIdentifiersThenSwitchesTheAdsOn
   EXPECT_EQ(GetString(keys::AndriodAppId, ""), "gp-app");
 }
 
+// A server that sends null for the ids it has no value for (here the native ones, which the game
+// does not use) still gives a first start its ad ids and its promotion cards.
+TEST_F(TovAdsTest, NullIdsInTheRemoteSettingsReadAsEmptyAndTheRestIsUsed) {
+  promo::PromoServer& server = Serve();
+  WriteSite(server.base());
+  WriteFile(site_ / "wp-content/appsremotesettings/Goo_Bridge.txt",
+            R"({"unityAdsIOS": "ios-video", "unityAdsGP": "gp-video", "admobIOSAppID": "ios-app",
+                "admobIOSInterstitial": "ios-inter", "admobIOSRewarded": "ios-rewarded",
+                "admobIOSBanner": "ios-banner", "admobIOSNative": null, "admobGPAppID": "gp-app",
+                "admobGPInterstitial": "gp-inter", "admobGPRewarded": "gp-rewarded",
+                "admobGPBanner": "gp-banner", "admobGPNative": null, "creativeGroup": "main"})");
+  WriteSettings(server.base());
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return AdsObject()->activeSelf(); }));
+  EXPECT_EQ(GetString(keys::AndriodAppId, ""), "gp-app");
+  EXPECT_EQ(GetString(keys::IosRewarded, ""), "ios-rewarded");
+  EXPECT_EQ(GetString(keys::RateURL, ""), "https://store.example/goo");
+  EXPECT_EQ(LinesWith("Could not parse config file"), 0);
+  ASSERT_TRUE(RunUntil([&] { return !Client()->iconCached_Ads.empty(); }));
+  auto card = Client()->GetIconGameAd();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->label, "Rope Ranger");
+}
+
 TEST_F(TovAdsTest, ALaterStartWithNoSettingsAtAllKeepsTheStoredOnesAndStillSwitchesTheAdsOn) {
   engine::PlayerPrefs::SetInt(keys::Initiilzed, 1);
   engine::PlayerPrefs::SetString(keys::AndriodAppId, "stored");

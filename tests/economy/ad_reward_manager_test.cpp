@@ -81,7 +81,7 @@ TEST_F(AdRewardManagerTest, ATargetThatWentWithItsSceneCountsAsUnset) {
 
 TEST_F(AdRewardManagerTest, DoublingTargetStaysRecordedSoARepeatedReportDoublesAgain) {
   NewRun();
-  store_->SetInt(keys::timeInSec, 250);
+  LeftSecondsAgo(250);
   Load();
   Frames(1);
   router_ = AdRewardManager::RM.Get();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/game_components.h"
+#include "core/storage_keys.h"
 #include "platform/input.h"
 #include "platform/services/application.h"
 #include "platform/services/date_time.h"
@@ -147,6 +148,11 @@ class EconomyTest : public testing_support::StoreTest {
   static bool Shown(const std::string& name) { return Object(name)->activeSelf(); }
   static GameData& GD() { return *GameData::GD.Get(); }
   int Stored(std::string_view key, int fallback = -1) const { return store_->GetInt(key, fallback); }
+  // The previous run's latest tick `seconds` whole seconds ago, as its away clock stored it; the
+  // half second is cut off, so a few milliseconds of test time do not change the count.
+  void LeftSecondsAgo(int seconds) {
+    store_->SetString(keys::LeavingTime, engine::DateTime::Now().AddSeconds(-seconds - 0.5).ToString("O"));
+  }
   int ErrorLines(const std::string& text) const {
     int n = 0;
     for (const auto& l : engine::Log::Lines()) n += l.isError && l.text.find(text) != std::string::npos;

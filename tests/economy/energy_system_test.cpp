@@ -76,7 +76,7 @@ TEST_F(EnergySystemTest, AwayTimeIsCreditedOneEnergyPerWholeInterval) {
     NewRun();
     store_->DeleteAll();
     store_->SetInt(keys::CurrEnergy, c.stored);
-    store_->SetInt(keys::timeInSec, c.awayTime);
+    LeftSecondsAgo(c.awayTime);
     store_->SetInt(keys::EnergySystemTimer, c.timer);
     LoadMenu();
     ASSERT_EQ(TimeManager::awayTime, c.awayTime);
@@ -91,7 +91,7 @@ TEST_F(EnergySystemTest, AwayTimeIsCreditedOneEnergyPerWholeInterval) {
 
 TEST_F(EnergySystemTest, AwayTimeIsCreditedOncePerRun) {
   store_->SetInt(keys::CurrEnergy, 5);
-  store_->SetInt(keys::timeInSec, 900);
+  LeftSecondsAgo(900);
   LoadMenu();
   Frames(1);
   ASSERT_EQ(GD().currEnergy, 8);
@@ -103,7 +103,7 @@ TEST_F(EnergySystemTest, AwayTimeIsCreditedOncePerRun) {
   EXPECT_EQ(levelPanel->currTime, 10);
 
   NewRun();  // the next run credits its own away time
-  store_->SetInt(keys::timeInSec, 600);
+  LeftSecondsAgo(600);
   store_->SetInt(keys::EnergySystemTimer, 0);
   LoadMenu();
   Frames(1);
@@ -140,6 +140,51 @@ TEST_F(EnergySystemTest, RefillsComeIntervalMinusOneTicksApartAndStopAtTheMaximu
   EXPECT_EQ(Stored(keys::EnergySystemTimer), timer) << "a full panel's clock stands";
 }
 
+// A run may end in the second after a credit, before the clock's next tick stores its count. The
+// credit's reset must be in the store by then, or the next start pays the same interval again.
+TEST_F(EnergySystemTest, ACreditIsStoredWithItsClocksReset) {
+  struct Case {
+    const char* label;
+    int storedTimer;  // of a 300 s interval
+    int away;         // whole seconds since the previous run's latest tick
+    bool pause;       // the credit comes from a pause of `away` s instead of from the start
+  };
+  const Case cases[] = {
+      {"a refill while the menu runs", 299, 0, false},
+      {"time away credited at the start", 299, 2, false},
+      {"a pause credited on resume", 100, 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewRun();
+    store_->DeleteAll();
+    engine::DateTime::SetClockOffsetSeconds(0);
+    store_->SetInt(keys::CurrEnergy, 10);
+    store_->SetInt(keys::EnergySystemTimer, c.storedTimer);
+    if (!c.pause) LeftSecondsAgo(c.away);
+    // The shipped speed: one tick a second, so a credit's frame and the next tick are apart.
+    LoadMenu([](EnergySystem& e) { e.timeSpeed = 1; });
+    Frames(1);
+    if (c.pause) {
+      engine_->ApplicationPause(true);
+      engine::DateTime::SetClockOffsetSeconds(c.away + 0.5);
+      engine_->ApplicationPause(false);
+    }
+    for (int i = 0; i < 90 && GD().currEnergy == 10; ++i) Frames(1);
+    ASSERT_EQ(GD().currEnergy, 11);
+    Frames(10);
+
+    // Quit before the next tick and start again: a second after the latest tick, or (the pause) on
+    // the same clock, with the tick before the pause still the latest one stored.
+    NewRun();
+    if (!c.pause) LeftSecondsAgo(1);
+    LoadMenu([](EnergySystem& e) { e.timeSpeed = 1; });
+    Frames(1);
+    EXPECT_EQ(GD().currEnergy, 11) << "paid once";
+    EXPECT_EQ(Stored(keys::CurrEnergy), 11);
+  }
+}
+
 TEST_F(EnergySystemTest, IntervalRefillIsCappedAtTheMaximum) {
   store_->SetInt(keys::CurrEnergy, 19);
   store_->SetInt(keys::EnergySystemTimer, 3);
@@ -170,7 +215,7 @@ TEST_F(EnergySystemTest, HiddenPanelResumesItsCountWhenShownAgain) {
 
 TEST_F(EnergySystemTest, UnusableSettingsAreReportedOnceAndStopNothingElse) {
   store_->SetInt(keys::CurrEnergy, 10);
-  store_->SetInt(keys::timeInSec, 5000);
+  LeftSecondsAgo(5000);
   LoadMenu([](EnergySystem& e) {
     e.energyAvailTime = 0;
     e.timeSpeed = -1;

@@ -50,7 +50,7 @@ TEST_F(GooTimeRewardTest, FirstRunOffersNothingAndCountsDownAFullInterval) {
 
 TEST_F(GooTimeRewardTest, AwayRewardIsOfferedDoubledAndClaimedOneByOne) {
   SetEditor(true);  // the 2X button's video is granted at once
-  store_->SetInt(keys::timeInSec, 250);
+  LeftSecondsAgo(250);
   LoadMenu();
   Frames(1);
   EXPECT_TRUE(goo_->isAwayRewardAvailable);
@@ -83,10 +83,12 @@ TEST_F(GooTimeRewardTest, AwayRewardIsOfferedDoubledAndClaimedOneByOne) {
 }
 
 TEST_F(GooTimeRewardTest, AwayRewardIsCappedAndOfferedOncePerRun) {
-  store_->SetInt(keys::timeInSec, 1000);
+  LeftSecondsAgo(1000);
   LoadMenu([](GooTimeReward& g) { g.totalTimeRewardRange = 5; });
   Frames(1);
   EXPECT_EQ(TextOf("AwayText"), "05");
+  goo_->ClamAwayReward();
+  ASSERT_EQ(WatchGoo(150).back(), 25);
 
   // Back in the menu later in the same run: the same time is not offered again.
   Load(economy_testing::kMenuScene, "again.json");
@@ -94,10 +96,11 @@ TEST_F(GooTimeRewardTest, AwayRewardIsCappedAndOfferedOncePerRun) {
   Frames(1);
   EXPECT_FALSE(goo_->isAwayRewardAvailable);
   EXPECT_FALSE(Shown("AwayPopUp"));
+  EXPECT_EQ(GD().totalBlackGoo, 25);
 }
 
 TEST_F(GooTimeRewardTest, ClaimWithoutDoublingAddsTheOfferAndStartsAFreshInterval) {
-  store_->SetInt(keys::timeInSec, 199);
+  LeftSecondsAgo(199);
   store_->SetInt(keys::GooTimeReward, 50);
   LoadMenu();
   Frames(1);
@@ -106,6 +109,68 @@ TEST_F(GooTimeRewardTest, ClaimWithoutDoublingAddsTheOfferAndStartsAFreshInterva
   Frames(1);
   EXPECT_EQ(TextOf("GooTimer"), "01:39") << "the leftover part of the interval was dropped";
   EXPECT_EQ(WatchGoo(150).back(), 22);
+}
+
+// A run may end in the second after the goo clock paid, before its next tick stores the count: the
+// reset must be in the store by then, or the next start offers the same interval again. An offer
+// not yet claimed is kept: the next start offers it again.
+TEST_F(GooTimeRewardTest, WhatTheClockPaidIsStoredWithItsReset) {
+  enum class Pay { Refill, Claim, NoClaim };
+  struct Case {
+    const char* label;
+    Pay pay;
+    int away;   // whole seconds before the first run
+    int offer;  // the away reward offered at the next start (0: none)
+  };
+  const Case cases[] = {
+      {"a refill while the menu runs", Pay::Refill, 0, 0},
+      {"the away reward claimed", Pay::Claim, 250, 0},
+      {"the away reward left unclaimed", Pay::NoClaim, 250, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewRun();
+    store_->DeleteAll();
+    store_->SetInt(keys::GooTimeReward, 99);  // of a 100 s interval
+    LeftSecondsAgo(c.away);
+    LoadMenu();
+    Frames(1);
+    if (c.pay == Pay::Refill) {
+      for (int i = 0; i < 90 && GD().totalBlackGoo == 20; ++i) Frames(1);
+      ASSERT_EQ(GD().totalBlackGoo, 21);
+    } else {
+      ASSERT_EQ(goo_->awayReward, 3);
+      if (c.pay == Pay::Claim) goo_->ClamAwayReward();
+    }
+    Frames(30);
+
+    NewRun();  // quit before the clock's next tick; back a second after the away clock's latest one
+    LeftSecondsAgo(1);
+    LoadMenu();
+    Frames(1);
+    EXPECT_EQ(goo_->isAwayRewardAvailable, c.offer > 0);
+    if (c.offer > 0) {
+      EXPECT_EQ(goo_->awayReward, c.offer);
+    }
+  }
+}
+
+// Leaving a level unfinished (pause, then Home) keeps the goo it started with in the store; the
+// goo play took or gave back lives only in memory. The menu shows the stored stock and a purchase
+// adds to it.
+TEST_F(GooTimeRewardTest, TheMenuShowsAndBuildsOnTheStoredStock) {
+  LoadMenu();
+  Frames(1);
+  store_->SetInt(keys::TotalBlackGoo, 28);
+  GD().totalBlackGoo = 25;  // three balls attached in the level
+  Load(economy_testing::kMenuScene, "menu.json");
+  goo_ = Get<GooTimeReward>("GooPanel");
+  Frames(1);
+  EXPECT_EQ(GD().totalBlackGoo, 28);
+  EXPECT_EQ(TextOf("GooText"), "28");
+  goo_->GooReward();
+  EXPECT_EQ(WatchGoo(150).back(), 33);
+  EXPECT_EQ(Stored(keys::TotalBlackGoo), 33);
 }
 
 TEST_F(GooTimeRewardTest, RefillsHaveNoLimitBelowTheStockCap) {
@@ -143,7 +208,7 @@ TEST_F(GooTimeRewardTest, PurchaseNeedsTheRouterOutsideTheEditor) {
 }
 
 TEST_F(GooTimeRewardTest, ZeroIntervalIsReportedAndTheClockStands) {
-  store_->SetInt(keys::timeInSec, 5000);
+  LeftSecondsAgo(5000);
   LoadMenu([](GooTimeReward& g) { g.gooAvailTime = 0; });
   Frames(3);
   EXPECT_EQ(ErrorLines("gooAvailTime"), 1);

@@ -37,7 +37,9 @@ TEST_F(TimeManagerTest, FirstRunHasNoAwayTimeAndTicksAtOnce) {
   EXPECT_FALSE(store_->HasKey("timeInSec")) << "the keys end in a blank";
 }
 
-TEST_F(TimeManagerTest, AwayTimeIsTheStoredCountPlusTheWholeSecondsSinceTheLastTick) {
+// Only the time between the previous run's latest tick and now was spent away. The stored count is
+// time already played, which the refill clocks counted while they ran: it adds nothing.
+TEST_F(TimeManagerTest, AwayTimeIsTheWholeSecondsSinceThePreviousRunsLatestTick) {
   struct Case {
     const char* label;
     int storedCount;
@@ -45,10 +47,15 @@ TEST_F(TimeManagerTest, AwayTimeIsTheStoredCountPlusTheWholeSecondsSinceTheLastT
     int awayTime;
   };
   const Case cases[] = {
-      {"left 90.6 s ago", 120, -90.6, 210},
-      {"clock set back by 50 s", 0, 50.4, 50},
-      {"left a day ago", 3, -86400.2, 86403},
+      {"left 90.6 s ago after 120 ticks", 120, -90.6, 90},
+      {"12 minutes of play, back 25 s later", 720, -25.3, 25},
+      {"back 10 s later", 720, -10.2, 10},
+      {"back within the second", 720, -0.7, 0},
+      {"clock set back by 50 s", 0, 50.4, 0},
+      {"clock set back after a long run", 720, 50.4, 0},
+      {"left a day ago", 3, -86400.2, 86400},
       {"left a century ago", 5, -100.0 * 365 * 86400, 2147483647},
+      {"a negative stored count", -500, -10.5, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -58,6 +65,10 @@ TEST_F(TimeManagerTest, AwayTimeIsTheStoredCountPlusTheWholeSecondsSinceTheLastT
     LoadClock();
     EXPECT_EQ(TimeManager::awayTime, c.awayTime);
     EXPECT_EQ(TimeManager::timeInSec, 2);
+    EXPECT_EQ(Stored(keys::timeInSec), 2) << "the count is written as before";
+    auto leaving = engine::DateTime::Parse(store_->GetString(keys::LeavingTime, ""));
+    ASSERT_TRUE(leaving);
+    EXPECT_NEAR(leaving->SecondsSince(engine::DateTime::Now()), 0, 5) << "and the time of the tick";
   }
 }
 
@@ -65,18 +76,11 @@ TEST_F(TimeManagerTest, UnreadableLeavingTimeCountsAsAbsentAndIsReplacedByTheNex
   store_->SetInt(keys::timeInSec, 7);
   store_->SetString(keys::LeavingTime, "last Tuesday");
   LoadClock();
-  EXPECT_EQ(TimeManager::awayTime, 7);
+  EXPECT_EQ(TimeManager::awayTime, 0);
   EXPECT_EQ(ErrorLines("leaving time"), 1);
   EXPECT_TRUE(engine::DateTime::Parse(store_->GetString(keys::LeavingTime, "")));
   Frames(70);  // the clock keeps ticking
   EXPECT_EQ(Stored(keys::timeInSec), 3);
-}
-
-TEST_F(TimeManagerTest, NegativeStoredCountIsTakenAsZero) {
-  store_->SetInt(keys::timeInSec, -500);
-  store_->SetString(keys::LeavingTime, TimeFromNow(-10.5));
-  LoadClock();
-  EXPECT_EQ(TimeManager::awayTime, 10);
 }
 
 TEST_F(TimeManagerTest, EachTickStoresTheCountAndTheTimeInGameTime) {
@@ -98,7 +102,7 @@ TEST_F(TimeManagerTest, EachTickStoresTheCountAndTheTimeInGameTime) {
 }
 
 TEST_F(TimeManagerTest, ASecondClockInTheSameRunStaysIdle) {
-  store_->SetInt(keys::timeInSec, 40);
+  LeftSecondsAgo(40);
   LoadClock();
   ASSERT_EQ(TimeManager::awayTime, 40);
   Frames(61);
@@ -209,6 +213,22 @@ TEST_F(PauseCreditTest, PausesWithNoTickBetweenCreditEachSecondOnce) {
   EXPECT_EQ(goo_->awayReward, 4);
 }
 
+// Killed right after a resume, before any clock ticks again: the next start must not count the
+// pause as time away once more, nor pay the refills it gave.
+TEST_F(PauseCreditTest, AKillAfterAResumeDoesNotPayThePauseAgain) {
+  StartMenu(10);
+  PauseFor(907);
+  ASSERT_EQ(GD().currEnergy, 13);
+  ASSERT_EQ(goo_->awayReward, 9);
+  goo_->ClamAwayReward();
+  NewRun();  // same clock, a fraction of a second later
+  Load();
+  Frames(1);
+  EXPECT_EQ(TimeManager::awayTime, 0);
+  EXPECT_EQ(GD().currEnergy, 13);
+  EXPECT_FALSE(Get<GooTimeReward>("GooPanel")->isAwayRewardAvailable);
+}
+
 TEST_F(PauseCreditTest, AClockThatIsNotThereGetsThePauseWhenItNextStarts) {
   StartMenu(10);
   Load(R"({"objects": [{"name": "LevelPanel", "components": [
@@ -224,6 +244,7 @@ TEST_F(PauseCreditTest, AClockThatIsNotThereGetsThePauseWhenItNextStarts) {
   EXPECT_EQ(GD().currEnergy, 12) << "the menu's panel does not credit the same pause again";
   EXPECT_TRUE(goo_->isAwayRewardAvailable);
   EXPECT_EQ(goo_->awayReward, 6);
+  goo_->ClamAwayReward();
 
   Load(economy_testing::kMenuScene, "again.json");
   goo_ = Get<GooTimeReward>("GooPanel");

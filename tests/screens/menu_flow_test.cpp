@@ -133,17 +133,22 @@ TEST_F(MenuFlowTest, CanvasLoadsTheProgressWithTheMenuSettingsAndOpensWithTheFad
   EXPECT_FALSE(Shown("Fade/FadeImage"));
 }
 
-// A later visit brings a copy of GameData; loading the store into that copy must leave the run's
-// live instance (and its in-memory goo, not yet stored) as it is.
-TEST_F(MenuFlowTest, ALaterVisitLeavesTheLiveGameDataAlone) {
+// A later visit brings a copy of GameData, which is discarded; the run's live instance loads the
+// store. A level left unfinished never stores what play did to its goo, so the in-memory count is
+// not the player's stock any more.
+TEST_F(MenuFlowTest, ALaterVisitLoadsTheStoreIntoTheLiveGameData) {
   LoadMenu();
   Frames(1);
   engine::Ref<GameData> live = GameData::GD;
   live->totalBlackGoo = 77;
+  SetInt(keys::TotalBlackGoo, 80);
+  SetInt(keys::CompleteLevels, 2);
   MenuCanvasManager* mc = LoadMenu();
   Frames(1);
   EXPECT_EQ(GameData::GD.Get(), live.Get());
-  EXPECT_EQ(live->totalBlackGoo, 77);
+  EXPECT_EQ(live->totalBlackGoo, 80);
+  EXPECT_EQ(live->completeLevels, 2);
+  EXPECT_EQ(live->buyGooAmount, 6) << "with the menu's settings";
   EXPECT_FALSE(mc->gameData) << "the scene's copy is gone";
 }
 
