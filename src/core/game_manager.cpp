@@ -100,6 +100,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+  ShowOpening();
   GameStateManager(GameState::InitLevel, 0);
 }
 
@@ -110,6 +111,21 @@ void GameManager::Update() {
   gameState = GameState::LevelFailed;
   ++request_;
   LevelFailed();
+}
+
+void GameManager::ShowOpening() {
+  // The level start runs from a dispatch of the next frame, but this frame is drawn already: it
+  // must show the opening fade and the goo the level starts with, not the bare level under a
+  // counter at "00".
+  CanvasManager* cm = Canvas();
+  if (!cm) return;  // the level start reports it
+  if (cm->fadeEffect) cm->fadeEffect->FadeEffect_(FadeEffect::FadeEffectType::Fade_Out, 2);
+  const GameData* gd = GameData::GD.Get();
+  if (!gd) return;
+  const int buildIndex = ActiveBuildIndex();
+  const bool firstVisit =
+      !keys::IsFlagSet(engine::PlayerPrefs::GetInt(keys::LevelLoadedFirstTimeKey(buildIndex), 0));
+  cm->ShowGoo(LevelManager::StartingGoo(*gd, buildIndex - 1, firstVisit));
 }
 
 void GameManager::OnDestroy() {
@@ -255,7 +271,7 @@ void GameManager::InitLevel() {
 
   CanvasManager* cm = Canvas();
   if (!cm) engine::Log::Error("GameManager: the level has no gameplay canvas");
-  if (cm && cm->fadeEffect) cm->fadeEffect->FadeEffect_(FadeEffect::FadeEffectType::Fade_Out, 2);
+  // The opening fade started with the first frame (ShowOpening).
 
   if (LevelManager* lm = levelManager.Get())
     lm->InitLevel();

@@ -83,6 +83,8 @@ class GameManager : public engine::Component {
   static bool IsStarted() { return GM && GM->gameState == GameState::Started; }
 
  private:
+  // The level's first frame: the opening fade and the goo counter, before the level start runs.
+  void ShowOpening();
   // Where the ads facade plugs in: an interstitial, then the next one cached.
   void ShowInterstitialWhenAdsExist();
   // Takes the energy through the level's panel, whose deduct animation ends in the scene change.

@@ -6,6 +6,7 @@
 #include "core/storage_keys.h"
 #include "platform/player_prefs.h"
 #include "platform/services/log.h"
+#include "screens/conscent_popup.h"
 
 namespace goo {
 
@@ -46,10 +47,23 @@ void TOV_Ads::Start() {
 }
 
 void TOV_Ads::ActivateAds() {
-  if (adsManager)
+  if (!adsManager) {
+    engine::Log::Error("TOV_Ads: no ads object to switch on");
+    return;
+  }
+  // Switching the ads object on starts both networks, which load their first ads at once: on a
+  // first launch that waits for the consent popup's answer. The identifiers are stored meanwhile.
+  if (ConscentPopup::IsConsentGiven())
     adsManager->SetActive(true);
   else
-    engine::Log::Error("TOV_Ads: no ads object to switch on");
+    StartCoroutine(ActivateAdsOnConsent());
+}
+
+engine::Coroutine TOV_Ads::ActivateAdsOnConsent() {
+  // Once a frame, and only in the splash scene's first seconds of a first launch: the popup holds the
+  // game there until it is answered.
+  while (!ConscentPopup::IsConsentGiven()) co_await engine::WaitForEndOfFrame{};
+  if (adsManager) adsManager->SetActive(true);
 }
 
 bool TOV_Ads::GetRemoteValues() {

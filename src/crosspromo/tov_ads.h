@@ -7,7 +7,8 @@
 namespace goo {
 
 // Runs once a run, from the splash scene: turns the client's remote settings into the ad-network
-// identifiers in the store, stores the rating link, and only then switches on the ads object.
+// identifiers in the store, stores the rating link, and only then switches on the ads object, and
+// not before the player has given the consent of the first launch.
 class TOV_Ads : public engine::Component {
  public:
   static void Declare(engine::Declaration<TOV_Ads>& d);
@@ -32,6 +33,7 @@ class TOV_Ads : public engine::Component {
 
  private:
   void ActivateAds();
+  engine::Coroutine ActivateAdsOnConsent();
   static engine::Ref<TOV_Ads>& Running();
 };
 

@@ -67,17 +67,23 @@ void LineManager::Declare(engine::Declaration<LineManager>& d) {
 // ---- attaching -------------------------------------------------------------------------------------
 
 engine::Coroutine LineManager::DrawNewLine() {
-  // What the last held frame found, decided on once the ball is let go.
+  // What the last look found, decided on once the ball is let go.
   std::vector<engine::Ref<engine::Collider2D>> neighbours;
   engine::Ref<engine::Collider2D> lineUnder;
-  std::vector<engine::Collider2D*> none;
+  bool heldBack = false;
   while (true) {
     Point* p = point;
     if (!p) {
       engine::Log::Error("LineManager on '" + gameObject()->name + "': no point, the release watch stops");
       co_return;
     }
-    if (p->pointState != Point::PointState::Hold) {
+    const bool released = p->pointState != Point::PointState::Hold;
+    // The ball is let go where the drag anchor is, which trails the finger by a physics step, and by
+    // a whole flick when the frame of the release had none: it joins by what is in reach where it
+    // landed, not by what was under the finger. Let go in the ghost state, it keeps that look's
+    // finding (no structure balls), as the hidden previews told the player.
+    if (!released || !heldBack) heldBack = LookAround(*p, neighbours, lineUnder);
+    if (released) {
       if (!lineUnder) {
         OnReleasePoint(neighbours);
       } else {
@@ -86,26 +92,31 @@ engine::Coroutine LineManager::DrawNewLine() {
       }
       co_return;
     }
-    lineUnder = CanAddInStructure();
-    const bool ghost = p->pointMovement && p->pointMovement->isInGhostState;
-    if (lineUnder || ghost) {
-      neighbours.clear();
-      ManagerLinePositions(none);
-    } else {
-      std::vector<engine::Collider2D*>& found = searchScratch_;
-      engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, p->layerMask_forRaycast, found);
-      RemoveOwnColliders(found);
-      neighbours.clear();
-      if (static_cast<int>(found.size()) < p->minimumJoints) {
-        ManagerLinePositions(none);
-      } else {
-        if (found.size() > lines.size()) CreateLine(static_cast<int>(found.size() - lines.size()));
-        ManagerLinePositions(found);
-        neighbours.assign(found.begin(), found.end());
-      }
-    }
     co_await engine::WaitForEndOfFrame();
   }
+}
+
+bool LineManager::LookAround(Point& p, std::vector<engine::Ref<engine::Collider2D>>& neighbours,
+                             engine::Ref<engine::Collider2D>& lineUnder) {
+  static const std::vector<engine::Collider2D*> none;
+  lineUnder = CanAddInStructure();
+  const bool ghost = p.pointMovement && p.pointMovement->isInGhostState;
+  neighbours.clear();
+  if (lineUnder || ghost) {
+    ManagerLinePositions(none);
+    return ghost;
+  }
+  std::vector<engine::Collider2D*>& found = searchScratch_;
+  engine::Physics2D::OverlapCircleAll(transform()->position(), lineRange, p.layerMask_forRaycast, found);
+  RemoveOwnColliders(found);
+  if (static_cast<int>(found.size()) < p.minimumJoints) {
+    ManagerLinePositions(none);
+  } else {
+    if (found.size() > lines.size()) CreateLine(static_cast<int>(found.size() - lines.size()));
+    ManagerLinePositions(found);
+    neighbours.assign(found.begin(), found.end());
+  }
+  return false;
 }
 
 engine::Collider2D* LineManager::CanAddInStructure() {

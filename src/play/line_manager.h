@@ -72,6 +72,11 @@ class LineManager : public engine::Component {
   // either way are destroyed, the lines either way hidden, and the ball no longer counts as built
   // in. The stock is the caller's business.
   void DetachFromStructure();
+  // One look of the release watch at the ball's place: the line under it, else the structure balls
+  // in reach (none when too few), with the previews to match. True when the ball is in the ghost
+  // state, which finds no structure balls.
+  bool LookAround(Point& p, std::vector<engine::Ref<engine::Collider2D>>& neighbours,
+                  engine::Ref<engine::Collider2D>& lineUnder);
   // Drops this ball's own colliders from a query result.
   void RemoveOwnColliders(std::vector<engine::Collider2D*>& colliders) const;
 };

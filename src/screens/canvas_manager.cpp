@@ -93,10 +93,12 @@ void CanvasManager::OnDestroy() {
 }
 
 void CanvasManager::UpdateGoo() {
-  const GameData* gd = GameData::GD.Get();
-  if (!gd) return;
+  if (const GameData* gd = GameData::GD.Get()) ShowGoo(gd->totalBlackGoo);
+}
+
+void CanvasManager::ShowGoo(int count) {
   if (engine::Text* counter = currGoo.Get()) {
-    counter->text = TwoDigits(gd->totalBlackGoo);
+    counter->text = TwoDigits(count);
   } else if (!reportedMissingCounter_) {
     reportedMissingCounter_ = true;
     engine::Log::Error("CanvasManager: no currGoo text set; the goo counter is not shown");

@@ -51,6 +51,9 @@ class CanvasManager : public engine::Component {
 
   // The goo counter shows the stock with at least two digits.
   void UpdateGoo();
+  // The same counter showing `count`: the level's first frame, drawn before its start has set the
+  // stock, shows the goo the level is about to start with.
+  void ShowGoo(int count);
   void GooFinished();
   void CloseBuyPopUp(std::string type);
   void BuyEnergyButton();

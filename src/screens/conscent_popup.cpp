@@ -27,9 +27,13 @@ void ConscentPopup::OnEnable() {
   Invoke("EnableAcceptButton", kAcceptDelaySeconds);
 }
 
-void ConscentPopup::InitPopup() {
+bool ConscentPopup::IsConsentGiven() {
   const int answer = engine::PlayerPrefs::GetInt(keys::ConsentPopUp, 0);
-  if (answer != kAccepted && answer != kAcceptedEarlier) return;
+  return answer == kAccepted || answer == kAcceptedEarlier;
+}
+
+void ConscentPopup::InitPopup() {
+  if (!IsConsentGiven()) return;
   if (Splash* s = splash.Get())
     s->SetEnabled(true);
   else

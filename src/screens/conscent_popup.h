@@ -20,6 +20,10 @@ class ConscentPopup : public engine::Component {
 
   static void Declare(engine::Declaration<ConscentPopup>& d);
 
+  // Whether the player has accepted, on this launch or an earlier one. Nothing that reaches an ad
+  // network may start before.
+  static bool IsConsentGiven();
+
   void OnEnable() override;
 
   void InitPopup();

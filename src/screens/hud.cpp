@@ -1,5 +1,10 @@
 #include "screens/hud.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "economy/goo_time_reward.h"
 #include "platform/input.h"
 #include "platform/services/log.h"
 #include "platform/ui/graphic.h"
@@ -52,30 +57,63 @@ void HUD::ShowRewardPopUp(const std::string& popUpType, bool shown, const char* 
                        (energy ? "buyEnergyPopUp" : "buyGooPopUp"));
 }
 
+namespace {
+
+// Where an object comes in the drawing order: its sibling index at each level from the root. A
+// canvas draws later siblings over earlier ones and children over their parents, so of two objects
+// the one with the larger path is drawn on top.
+std::vector<int> DrawPath(const engine::GameObject* object) {
+  std::vector<int> path;
+  for (const engine::Transform* t = object->transform(); t; t = t->parent())
+    path.push_back(t->GetSiblingIndex());
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+engine::GameObject* HUD::TopPopUp(const MenuCanvasManager& mc) {
+  using M = MenuCanvasManager;
+  engine::GameObject* top = nullptr;
+  std::vector<int> topPath;
+  for (engine::GameObject* popup :
+       {M::ObjectOf(mc.ratePopUp.Get()), M::ObjectOf(mc.quitPopUp.Get()), mc.buyEnergyPopUp.Get(),
+        mc.buyGooPopUp.Get(), mc.AwayGORewardPopUp.Get()}) {
+    if (!M::IsShown(popup)) continue;
+    std::vector<int> path = DrawPath(popup);
+    if (!top || path > topPath) {
+      top = popup;
+      topPath = std::move(path);
+    }
+  }
+  return top;
+}
+
 void HUD::BackButton() {
   MenuCanvasManager* mc = MenuCanvasManager::Required("HUD.BackButton");
   if (!mc) return;
   using M = MenuCanvasManager;
+  // One thing per press, the one on top, as a phone's back key does: a popup over either panel
+  // first, and the quit question only from the bare main panel.
+  if (engine::GameObject* popup = TopPopUp(*mc)) {
+    GooTimeReward* goo = mc->gooTimeReward.Get();
+    if (popup == mc->AwayGORewardPopUp.Get() && goo && goo->isAwayRewardAvailable) {
+      // Its only way out is the claim: closing it so must not throw the offered goo away. The claim
+      // closes the popup once the goo has flown in.
+      goo->ClamAwayReward();
+    } else {
+      popup->SetActive(false);
+    }
+    return;
+  }
   engine::GameObject* mainPanel = M::ObjectOf(mc->mainMenu.Get());
   if (M::IsShown(mainPanel)) {
-    // On the main panel the key closes the rate-us popup first, then asks whether to quit.
-    if (engine::GameObject* rate = M::ObjectOf(mc->ratePopUp.Get()); M::IsShown(rate)) {
-      rate->SetActive(false);
-      return;
-    }
     if (engine::GameObject* quit = M::ObjectOf(mc->quitPopUp.Get()))
-      quit->SetActive(!quit->activeSelf());
+      quit->SetActive(true);
     else
       engine::Log::Error("HUD.BackButton: the menu canvas has no quitPopUp");
     return;
   }
-  // Elsewhere it closes the topmost thing over the level selection, one per press. The away-reward
-  // popup is left alone: closing it would throw the offered reward away.
-  for (engine::GameObject* popup : {mc->buyEnergyPopUp.Get(), mc->buyGooPopUp.Get()})
-    if (M::IsShown(popup)) {
-      popup->SetActive(false);
-      return;
-    }
   if (engine::GameObject* selection = M::ObjectOf(mc->levelSelection.Get()); M::IsShown(selection)) {
     selection->SetActive(false);
     if (mainPanel)

@@ -11,6 +11,8 @@ class Image;
 
 namespace goo {
 
+class MenuCanvasManager;
+
 // The menu's head-up display: the back button (also the phone's back key) and the buy popups.
 class HUD : public engine::Component {
  public:
@@ -31,6 +33,8 @@ class HUD : public engine::Component {
   void ManagerButtonSprite();
 
  private:
+  // The menu popup drawn on top of the shown ones, or null when none is shown.
+  static engine::GameObject* TopPopUp(const MenuCanvasManager& mc);
   void ShowRewardPopUp(const std::string& popUpType, bool shown, const char* who);
   bool reportedMissingImage_ = false;
   bool reportedMissingCanvas_ = false;

@@ -216,7 +216,13 @@ TEST_F(GameManagerTest, FirstVisitGrantsTheLevelsGooAndARepeatVisitReadsTheStock
     l.gd->gooInLevel = c.gooInLevel;
     l.gd->totalBlackGoo = c.held;
     engine::Log::ClearMemory();
-    Frames(2);
+    // The first frame is drawn before the level start runs: it already shows the goo the level
+    // starts with, under the opening fade's first colour.
+    Frames(1);
+    EXPECT_EQ(l.gooText->text, CanvasManager::TwoDigits(c.expected)) << "in the first frame";
+    EXPECT_TRUE(l.fadeImage->gameObject()->activeSelf()) << "in the first frame";
+    EXPECT_GT(l.fadeImage->color.a, 0.95f) << "in the first frame";
+    Frames(1);
     EXPECT_EQ(l.gd->isLevelLoadedFirstTime, !c.visitedBefore);
     EXPECT_EQ(engine::PlayerPrefs::GetInt(keys::LevelLoadedFirstTimeKey(c.buildIndex)), 1);
     EXPECT_EQ(l.gd->totalBlackGoo, c.expected);

@@ -13,6 +13,11 @@ using engine::PlayerPrefs::HasKey;
 
 class TovAdsTest : public PromoTest {
  protected:
+  // A player who answered the consent popup on an earlier launch, unless a test says otherwise.
+  void SetUp() override {
+    PromoTest::SetUp();
+    engine::PlayerPrefs::SetInt(keys::ConsentPopUp, 2);
+  }
   // The "Native" events sent so far, as "parameter=value".
   static std::vector<std::string> NativeEvents() {
     std::vector<std::string> out;
@@ -111,6 +116,40 @@ TEST_F(TovAdsTest, ALaterStartWithNoSettingsAtAllKeepsTheStoredOnesAndStillSwitc
   EXPECT_EQ(GetString(keys::AndriodAppId, ""), "stored");
   EXPECT_EQ(GetString(keys::RateURL, ""), "https://store.example/goo");
   EXPECT_EQ(LinesWith("TOV SDK not initialize"), 1);
+}
+
+// The ads object is what starts both ad networks and loads their ads; until the player has accepted
+// the consent popup it stays off, whether its identifiers come from the cache or the first download.
+TEST_F(TovAdsTest, NoAdNetworkStartsBeforeTheConsentIsGiven) {
+  for (const bool firstDownload : {false, true}) {
+    SCOPED_TRACE(firstDownload ? "first download" : "cached identifiers");
+    engine_.reset();
+    engine::Http::CancelAll();
+    servers_.clear();
+    engine::PlayerPrefs::SetInt(keys::ConsentPopUp, 0);
+    engine::PlayerPrefs::SetInt(keys::Initiilzed, firstDownload ? 0 : 1);
+    if (firstDownload) {
+      promo::PromoServer& server = Serve();
+      WriteSite(server.base());
+      WriteSettings(server.base());
+    } else {
+      WriteSettings("http://127.0.0.1:1");
+    }
+    Boot();
+    if (firstDownload) {
+      ASSERT_TRUE(RunUntil([&] { return GetInt(keys::Initiilzed) == 1; }));
+    }
+    RunFrames(120);
+    EXPECT_FALSE(AdsObject()->activeSelf());
+    EXPECT_EQ(TOV_Ads::FromAdsFacade(), nullptr);
+    if (firstDownload) {
+      EXPECT_EQ(GetString(keys::AndriodAppId, ""), "gp-app") << "the identifiers are stored meanwhile";
+    }
+
+    engine::PlayerPrefs::SetInt(keys::ConsentPopUp, 2);  // what the accept button stores
+    RunFrames(1);
+    EXPECT_TRUE(AdsObject()->activeSelf()) << "the frame of the answer";
+  }
 }
 
 TEST_F(TovAdsTest, TheCardShowsQueuedAppsAndATapOpensTheTappedAppAndShowsTheNext) {

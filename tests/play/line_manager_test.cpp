@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input.h"
 #include "play/structure_fixture.h"
 
 namespace {
@@ -17,7 +18,8 @@ class LineManagerTest : public StructureTest {
     std::vector<Point*> out;
     for (int i = 0; i < count; ++i) {
       const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
-      out.push_back(StructureBall(prefix + std::to_string(i), {centre.x + std::cos(a), centre.y + std::sin(a)}));
+      out.push_back(
+          StructureBall(prefix + std::to_string(i), {centre.x + std::cos(a), centre.y + std::sin(a)}));
     }
     return out;
   }
@@ -32,7 +34,8 @@ TEST_F(LineManagerTest, AttachesWithAtLeastMinimumJointsInReachAndFallsWithFewer
     int minimum;
     bool attaches;
   };
-  for (const Case c : {Case{2, 2, true}, Case{1, 2, false}, Case{3, 3, true}, Case{2, 3, false}, Case{0, 2, false}}) {
+  for (const Case c :
+       {Case{2, 2, true}, Case{1, 2, false}, Case{3, 3, true}, Case{2, 3, false}, Case{0, 2, false}}) {
     SCOPED_TRACE(testing::Message() << c.inReach << " in reach, minimum " << c.minimum);
     const Vector2 at{static_cast<float>(10 * c.inReach + c.minimum) * 5, 0};
     std::vector<Point*> structure = Ring(at, c.inReach);
@@ -286,6 +289,113 @@ TEST_F(LineManagerTest, TouchingAnAnchorGroupMakesAllItsPointsStructurePoints) {
   HoldAndDrop(next);
   ASSERT_EQ(next->lineManager->allPath.size(), 2u);
   EXPECT_EQ(next->lineManager->allPath[0].Get(), far1);
+}
+
+}  // namespace
+
+namespace {
+
+// The drag as the player makes it: the pointer, the camera it is read through, and the drag anchor
+// that chases the held ball from one physics step to the next.
+class FlickTest : public LineManagerTest {
+ protected:
+  void SetUp() override {
+    LineManagerTest::SetUp();
+    // The level is already running: its own start would replace the anchor below with a clone.
+    gameManager_->SetEnabled(false);
+    engine::Screen::SetSize(720, 1280);
+    engine::Pointer::Instance().Reset();
+    engine_->SetInput(&engine::Pointer::Instance());
+    GameObject* cameraObject = engine::CreateGameObject("Main Camera");
+    cameraObject->tag = "MainCamera";
+    cameraObject->transform()->SetPosition({0, 0, -10});
+    camera_ = cameraObject->AddComponent<engine::Camera>();
+    gameManager_->mainCamera = camera_;
+
+    anchor_ = engine::CreateGameObject("Dragger");
+    auto* body = anchor_->AddComponent<engine::Rigidbody2D>();
+    body->SetBodyType(engine::RigidbodyType2D::Kinematic);
+    anchor_->AddComponent<engine::CircleCollider2D>()->SetRadius(0.1f);
+    auto* dragger = anchor_->AddComponent<goo::Dragger>();
+    dragger->rb = body;
+    anchor_->SetActive(false);
+    gameManager_->dragger = dragger;
+  }
+  void TearDown() override {
+    engine::Pointer::Instance().Reset();
+    engine_->SetInput(nullptr);
+    LineManagerTest::TearDown();
+  }
+  void MoveTo(Vector2 world) {
+    const Vector3 s = camera_->WorldToScreenPoint({world.x, world.y, 0});
+    engine::Pointer::Instance().MoveTo({s.x, s.y});
+  }
+  static Vector2 Planar(const engine::Transform* t) { return {t->position().x, t->position().y}; }
+
+  static constexpr double kStep = 0.02;     // a frame with one physics step
+  static constexpr double kNoStep = 0.005;  // a frame too short for one
+  engine::Camera* camera_ = nullptr;
+  GameObject* anchor_ = nullptr;
+};
+
+// The ball is let go where the anchor is, and joins (or falls) by what is in reach there, never by
+// what was under the finger a whole flick away.
+TEST_F(FlickTest, AFlickedBallJoinsWhereItLands) {
+  struct Case {
+    const char* name;
+    bool structureAtLanding;
+    bool stepBeforeRelease;  // the anchor catches up with the finger before the release
+    bool joinsLanding;
+    bool joinsFinger;
+  };
+  const Case cases[] = {
+      {"released without a step, structure where it lands", true, false, true, false},
+      {"released without a step, nothing where it lands", false, false, false, false},
+      {"the anchor caught up: it lands under the finger", true, true, false, true},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector2 from{0, 20.0f * static_cast<float>(run++)};
+    const Vector2 to{from.x + 4.5f, from.y};
+    std::vector<Point*> landing;
+    if (c.structureAtLanding)
+      landing = {StructureBall("landing0", {from.x - 0.6f, from.y + 0.8f}),
+                 StructureBall("landing1", {from.x + 0.6f, from.y + 0.8f})};
+    const std::vector<Point*> finger = {StructureBall("finger0", {to.x - 0.6f, to.y}),
+                                        StructureBall("finger1", {to.x + 0.6f, to.y})};
+    Point* ball = FreeBall("ball", from);
+    gameData_->totalBlackGoo = 5;
+    camera_->transform()->SetPosition({from.x + 2.25f, from.y, -10});
+
+    MoveTo(from);
+    Frames(1, kStep);
+    ball->pointMovement->OnBallPressed();
+    Frames(1, kStep);
+    MoveTo(to);  // the flick: the finger crosses 4.5 units in one frame
+    Frames(1, kStep);
+    ASSERT_NEAR(Vector2::Distance(Planar(ball->transform()), to), 0, 1e-3);
+    ASSERT_FALSE(ball->pointMovement->isInGhostState);
+    if (c.stepBeforeRelease) Frames(1, kStep);
+    const Vector2 anchorAt = Planar(anchor_->transform());
+    ball->pointMovement->OnBallReleased();
+    Frames(1, kNoStep);
+
+    EXPECT_EQ(Planar(ball->transform()), anchorAt);
+    LineManager* lm = ball->lineManager;
+    const bool joins = c.joinsLanding || c.joinsFinger;
+    EXPECT_EQ(lm->allPath.size(), joins ? 2u : 0u);
+    EXPECT_EQ(lm->distanceJoint.size(), joins ? 2u : 0u);
+    for (Point* p : landing) EXPECT_EQ(Lists(p->lineManager->allPath, ball), c.joinsLanding) << "landing";
+    for (Point* p : finger) EXPECT_EQ(Lists(p->lineManager->allPath, ball), c.joinsFinger) << "finger";
+    EXPECT_EQ(gameData_->totalBlackGoo, joins ? 4 : 5) << "a drop costs a goo only when it joins";
+    if (!joins) {
+      EXPECT_EQ(ball->rb->bodyType(), engine::RigidbodyType2D::Dynamic) << "it falls";
+      for (const Line* line : lm->lines) EXPECT_FALSE(line->lineRenderer->enabled()) << "no preview is left";
+    }
+    for (const auto& joint : lm->distanceJoint)
+      EXPECT_LT(joint->distance(), lm->lineRange + 0.5f) << "no rod longer than the reach";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/constant.h"
 #include "core/game_components.h"
 #include "core/storage_keys.h"
+#include "economy/goo_time_reward.h"
 #include "platform/input.h"
 #include "platform/player_prefs.h"
 #include "platform/services/application.h"
@@ -196,25 +198,78 @@ TEST_F(MenuFlowTest, BackOnTheMainPanelClosesTheRatePopUpThenTogglesQuit) {
   EXPECT_FALSE(Shown("QuitPopUp")) << "a held key is one press";
 }
 
-TEST_F(MenuFlowTest, BackOnTheLevelSelectionClosesThePopUpsFirstThenTheSelection) {
+// One press closes what is on top, as a phone's back key does; the quit question comes only from the
+// bare main panel. The away reward is claimed, not thrown away, when its popup is closed so.
+TEST_F(MenuFlowTest, BackClosesThePopUpOnTopAndAsksToQuitOnlyFromTheBareMainPanel) {
+  struct Case {
+    const char* name;
+    bool onSelection;
+    std::vector<std::string> open;
+    std::vector<std::string> closed;  // by the press
+    bool quit;                        // shown after the press
+  };
+  const Case cases[] = {
+      {"buy-energy over the main panel", false, {"BuyEnergyPopUp"}, {"BuyEnergyPopUp"}, false},
+      {"buy-goo over the main panel", false, {"BuyGooPopUp"}, {"BuyGooPopUp"}, false},
+      {"away reward over the main panel", false, {"AwayRewardPopUp"}, {"AwayRewardPopUp"}, false},
+      {"rate-us over the main panel", false, {"RatePopUp"}, {"RatePopUp"}, false},
+      {"the quit popup itself", false, {"QuitPopUp"}, {"QuitPopUp"}, false},
+      {"the bare main panel", false, {}, {}, true},
+      {"buy-energy over the selection", true, {"BuyEnergyPopUp"}, {"BuyEnergyPopUp"}, false},
+      {"away reward over the selection", true, {"AwayRewardPopUp"}, {"AwayRewardPopUp"}, false},
+      {"the bare selection", true, {}, {"LevelSelection"}, false},
+  };
+  const std::vector<std::string> all = {"BuyEnergyPopUp", "BuyGooPopUp", "AwayRewardPopUp",
+                                        "RatePopUp",      "QuitPopUp",   "LevelSelection"};
+  LoadMenu();
+  Frames(1);
+  GooTimeReward* goo = engine_->FindByPath("Canvas/GooStore")->GetComponent<GooTimeReward>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : all) Obj(name)->SetActive(false);
+    Obj("MainPanel")->SetActive(true);
+    if (c.onSelection) Obj("MainPanel")->GetComponent<MainMenu>()->Play();
+    goo->awayReward = 4;
+    goo->isAwayRewardAvailable = true;
+    const int stock = GameData::GD->totalBlackGoo;
+    for (const std::string& name : c.open) Obj(name)->SetActive(true);
+
+    PressBack();
+    for (const std::string& name : c.open)
+      EXPECT_EQ(Shown(name), std::find(c.closed.begin(), c.closed.end(), name) == c.closed.end()) << name;
+    EXPECT_EQ(Shown("QuitPopUp"), c.quit);
+    EXPECT_EQ(Shown("LevelSelection"), c.onSelection && c.open.size() == c.closed.size() && !c.open.empty());
+    EXPECT_EQ(Shown("MainPanel"), !Shown("LevelSelection"));
+    const bool claimed = std::find(c.closed.begin(), c.closed.end(), "AwayRewardPopUp") != c.closed.end();
+    EXPECT_EQ(GameData::GD->totalBlackGoo, stock + (claimed ? 4 : 0));
+    EXPECT_EQ(goo->isAwayRewardAvailable, !claimed);
+  }
+}
+
+TEST_F(MenuFlowTest, BackClosesStackedPopUpsFromTheTopOneAPress) {
   LoadMenu();
   Frames(1);
   Obj("MainPanel")->GetComponent<MainMenu>()->Play();
+  // Drawn in the order of the canvas: buy-energy, then buy-goo, then the away reward on top.
   Obj("BuyEnergyPopUp")->SetActive(true);
   Obj("BuyGooPopUp")->SetActive(true);
   Obj("AwayRewardPopUp")->SetActive(true);
   PressBack();
-  EXPECT_FALSE(Shown("BuyEnergyPopUp"));
+  EXPECT_FALSE(Shown("AwayRewardPopUp"));
   EXPECT_TRUE(Shown("BuyGooPopUp"));
-  EXPECT_TRUE(Shown("LevelSelection"));
+  EXPECT_TRUE(Shown("BuyEnergyPopUp"));
   PressBack();
   EXPECT_FALSE(Shown("BuyGooPopUp"));
+  EXPECT_TRUE(Shown("BuyEnergyPopUp"));
+  PressBack();
+  EXPECT_FALSE(Shown("BuyEnergyPopUp"));
   EXPECT_TRUE(Shown("LevelSelection"));
   PressBack();
   EXPECT_FALSE(Shown("LevelSelection"));
   EXPECT_TRUE(Shown("MainPanel"));
-  EXPECT_TRUE(Shown("AwayRewardPopUp")) << "the back button never throws the away reward away";
   EXPECT_FALSE(Shown("QuitPopUp"));
+  PressBack();
+  EXPECT_TRUE(Shown("QuitPopUp"));
 }
 
 TEST_F(MenuFlowTest, BackButtonPictureFollowsThePanelWithinHalfASecond) {
