@@ -19,6 +19,14 @@ bool IsPlaying() {
   return GameManager::IsStarted();
 }
 
+// Completed or failed. Every other state a level passes through (paused, a restart asked for or
+// refused, a popup) comes back to play or changes the scene, which ends the counter with it.
+bool IsOver() {
+  const GameManager* gm = GameManager::GM.Get();
+  return !gm || gm->gameState == GameManager::GameState::LevelCompleted ||
+         gm->gameState == GameManager::GameState::LevelFailed;
+}
+
 }  // namespace
 
 void LevelCounter::Declare(engine::Declaration<LevelCounter>& d) {
@@ -44,10 +52,11 @@ void LevelCounter::OnEnable() {
 }
 
 engine::Coroutine LevelCounter::StartCounter() {
-  while (IsPlaying() && GameData::GD && !GameData::GD->isQueenSave) {
+  // A pause does not end the wait: the queen may still be on her way when play resumes.
+  while (!IsOver() && GameData::GD && !GameData::GD->isQueenSave) {
     // Left to wait, every walker would drain into the pipe and the level would neither end nor
     // fail: once nobody can fetch her any more, it fails as a fallen queen does.
-    if (QueenCannotArrive()) {
+    if (IsPlaying() && QueenCannotArrive()) {
       engine::Log::Info("LevelCounter: nothing left can bring the queen to the pipe; the level fails");
       GameManager::GM->GameStateManager(GameManager::GameState::LevelFailed, kStrandedFailDelay);
       co_return;
@@ -63,7 +72,11 @@ engine::Coroutine LevelCounter::StartCounter() {
     }
     counter -= 1;
   }
-  if (!IsPlaying()) co_return;
+  // A completion that falls due while the level is paused comes when play resumes.
+  while (!IsPlaying()) {
+    if (IsOver()) co_return;
+    co_await engine::WaitForEndOfFrame();
+  }
   GameManager::GM->GameStateManager(GameManager::GameState::LevelCompleted, 0);
   gameObject()->SetActive(false);
 }

@@ -184,6 +184,33 @@ TEST_F(LevelCounterTest, LevelCompletesAtTheNextStepOnceEveryExpectedGooHasArriv
   EXPECT_EQ(counter_->counter, 10);
 }
 
+TEST_F(LevelCounterTest, APauseNeitherEndsTheWaitForTheQueenNorLosesTheCompletion) {
+  // The states a level passes through while the pause popup is open: paused, a restart asked for,
+  // and a restart refused for want of energy (its popup open) before the player resumes.
+  for (const State held : {State::Paused, State::Restart, State::EnergyFinished}) {
+    for (const bool queenFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "held in state " << static_cast<int>(held)
+                   << (queenFirst ? ", the queen in before the pause" : ", the queen in after it"));
+      gm_->gameState = State::Started;
+      data_->isQueenSave = false;
+      counter_->counter = 0;
+      counter_->gameObject()->SetActive(false);
+      Show();
+      Frames(2);
+      data_->isQueenSave = queenFirst;
+      gm_->gameState = held;
+      Frames(3 * kStep);
+      EXPECT_TRUE(Shown()) << "no completion while the level is held";
+      data_->isQueenSave = true;
+      gm_->gameState = State::Started;  // resumed
+      Frames(2);
+      EXPECT_EQ(gm_->gameState, State::LevelCompleted);
+      EXPECT_FALSE(Shown());
+    }
+  }
+}
+
 TEST_F(LevelCounterTest, CountdownOutsidePlayRunsOutWithoutARequest) {
   counter_->counter = 2;
   Show();
