@@ -53,13 +53,21 @@ void LevelCounter::OnEnable() {
 
 engine::Coroutine LevelCounter::StartCounter() {
   // A pause does not end the wait: the queen may still be on her way when play resumes.
-  while (!IsOver() && GameData::GD && !GameData::GD->isQueenSave) {
+  bool failureAsked = false;
+  while (GameData::GD && !GameData::GD->isQueenSave) {
+    if (IsOver()) {
+      if (!failureAsked) break;
+      // Ours: the failed popup is on its way or shown, and the scene changes from there.
+      co_await engine::WaitForEndOfFrame();
+      continue;
+    }
     // Left to wait, every walker would drain into the pipe and the level would neither end nor
-    // fail: once nobody can fetch her any more, it fails as a fallen queen does.
+    // fail: once nobody can fetch her any more, it fails as a fallen queen does. Asked again if
+    // play comes back without it (a pause in the delay), since nothing else would ever end it.
     if (IsPlaying() && QueenCannotArrive()) {
       engine::Log::Info("LevelCounter: nothing left can bring the queen to the pipe; the level fails");
       GameManager::GM->GameStateManager(GameManager::GameState::LevelFailed, kStrandedFailDelay);
-      co_return;
+      failureAsked = true;
     }
     co_await engine::WaitForEndOfFrame();
   }

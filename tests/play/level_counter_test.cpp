@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "play/walk_fixture.h"
 
@@ -57,6 +58,12 @@ TEST_F(LevelCounterTest, LevelWithoutAnEntryInTheGooTableHasNoSleepingGoo) {
 
 // The pipe's side of a level (b holds the pipe), the queen's walkway apart from it (q1, q2), and
 // one walker of the player's goo.
+int CountLog(const std::string& text) {
+  int n = 0;
+  for (const auto& l : engine::Log::Lines()) n += l.text.find(text) != std::string::npos;
+  return n;
+}
+
 struct CutOffLevel {
   LineManager* a;
   LineManager* b;
@@ -133,6 +140,16 @@ TEST_F(LevelCounterTest, OnceNothingLeftCanBringTheQueenToThePipeTheLevelFails) 
     Frames(4);
     EXPECT_EQ(gm_->gameState, c.fails ? State::LevelFailed : State::Started);
     EXPECT_EQ(LogContains("nothing left can bring the queen to the pipe"), c.fails);
+    if (c.fails) {
+      // Asked once; and should play come back without it (a pause in its delay), asked again.
+      EXPECT_EQ(CountLog("nothing left can bring"), 1);
+      gm_->gameState = State::Paused;
+      Frames(2);
+      gm_->gameState = State::Started;
+      Frames(2);
+      EXPECT_EQ(gm_->gameState, State::LevelFailed);
+      EXPECT_EQ(CountLog("nothing left can bring"), 2);
+    }
     counter_->gameObject()->SetActive(false);
     for (GameObject* o : {level, queen->gameObject(), l.walker->gameObject()}) engine::Destroy(o);
     Frames(1);
