@@ -95,6 +95,15 @@ engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, i
   if (totalGoo > 0 && lineManagers.empty())
     engine::Log::Error("CreatePoint: '" + gameObject()->name + "' has no spawn anchors");
   std::vector<LineManager*> anchors;
+  // The player's balls still to come out of this call: the level must not be judged lost while
+  // some are on their way. Sleeping goo is not the player's.
+  int coming = createManual ? 0 : std::max(0, totalGoo);
+  gooToCome += coming;
+  auto cameOut = [this, &coming] {
+    if (coming == 0) return;
+    --coming;
+    --gooToCome;
+  };
   for (int i = 0; i < totalGoo; ++i) {
     if (LooseGoo() >= kMaxLooseGoo) {
       if (!reportedLooseCap_) {
@@ -164,8 +173,11 @@ engine::Coroutine CreatePoint::CreateGoo_(engine::Ref<engine::GameObject> goo, i
         }
       }
     }
+    cameOut();
     co_await engine::WaitForSeconds(kSpawnInterval);
   }
+  // Balls that could not come out (no template, no anchor left) stay in the stock, out of reach.
+  gooToCome -= coming;
   if (!createManual) StartCoroutine(ActivateGooEye());
 }
 

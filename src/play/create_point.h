@@ -24,6 +24,9 @@ class CreatePoint : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> sleepyparticle;
   std::vector<engine::Ref<Point>> allGooCopy;
   std::vector<engine::Ref<Point>> activeGoo;
+  // Balls of the player's stock that this spawner has still to bring out (it brings them one at a
+  // time). Play state, not a setting.
+  int gooToCome = 0;
 
   static void Declare(engine::Declaration<CreatePoint>& d);
 

@@ -23,6 +23,11 @@ class LevelCounter : public engine::Component {
 
   engine::Coroutine StartCounter();
   void UpdateCounter();
+  // While the queen is still to come: nothing the player has left can bring her to the pipe. No
+  // goo that can still be taken (loose in the level, or still to come out of the stock), and no
+  // way over the structure from where she walks to a ball on the way to the pipe. Unknown without
+  // the level's spawner and its queen, and so never true there.
+  static bool QueenCannotArrive();
 
  private:
   void ShowReached(int total);

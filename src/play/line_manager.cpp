@@ -131,8 +131,6 @@ engine::Collider2D* LineManager::CanAddInStructure() {
 
 void LineManager::AddGooInStructure(engine::Collider2D* collider2D_) {
   if (!point) return;
-  // A movable ball of the structure put down on a line walks as free goo: its old connections go.
-  if (point->builtIn) LeaveStructure();
   Line* line = collider2D_ ? collider2D_->gameObject()->GetComponent<Line>() : nullptr;
   if (!line || !followPath) {
     // Nothing to walk on: the ball falls like any failed drop rather than hanging in the air.
@@ -182,15 +180,12 @@ void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2
   RemoveOwnColliders(reach);
 
   if (static_cast<int>(reach.size()) < point->minimumJoints) {
-    // A movable ball of the structure must not stay listed by balls it no longer hangs on.
-    if (point->builtIn) LeaveStructure();
     point->PointStateManager(Point::PointState::Released);
     RemoveAllJoints();
     if (SoundManager::SM) SoundManager::SM->ReleaseSound(1);
     return;
   }
 
-  const bool alreadyBuiltIn = point->builtIn;
   for (size_t i = 0; i < lines.size(); ++i) {
     Line* line = lines[i];
     if (!line) continue;
@@ -219,11 +214,8 @@ void LineManager::OnReleasePoint(const std::vector<engine::Ref<engine::Collider2
   }
 
   IfEndingPointInRange();
-  // A movable ball put down again was paid for when it was built in; it uses no new goo.
-  if (!alreadyBuiltIn) {
-    if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo - 1);
-    RefreshGooDisplay();
-  }
+  if (GameData::GD) GameData::GD->totalBlackGoo = std::max(0, GameData::GD->totalBlackGoo - 1);
+  RefreshGooDisplay();
   point->PointStateManager(Point::PointState::FixedJoint);
   IsGooFinished();
   if (CreatePoint* spawner = CreatePoint::OfLevel()) {

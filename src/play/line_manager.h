@@ -50,8 +50,8 @@ class LineManager : public engine::Component {
 
   // Breaking, and a built-in ball leaving the structure.
   void BreakGooStructure(BreakGoo::HurdleType hurdleType);
-  // A ball of the structure that the player put down where it cannot stay (a failed drop, or onto a
-  // line to walk) leaves it completely and becomes a free ball of the stock again.
+  // A movable ball of the structure that the player takes leaves it completely and becomes a free
+  // ball of the stock again.
   void LeaveStructure();
   void GooHitOnSpickes(int updateGoo);
 

@@ -80,6 +80,12 @@ void Point::HoldState() {
                        "': no lineManager, the held ball will not be judged on release");
     return;
   }
+  if (builtIn) {
+    // A movable ball taken from the structure is a loose ball in the hand: rods kept from its old
+    // place would drag its neighbours along and be joined a second time where it is put down.
+    manager->LeaveStructure();
+    ApplyLayer(layerMask_OnReleased);
+  }
   // The watch belongs to the line manager, so breaking the structure there can stop it with the rest.
   manager->StartCoroutine(manager->DrawNewLine());
 }
@@ -102,8 +108,6 @@ void Point::FixedjointState() {
   SetEyes(false);
   SetBodyType(engine::RigidbodyType2D::Dynamic);
   if (engine::Rigidbody2D* body = rb) body->SetFreezeRotation(true);
-  // A movable ball put down again is the same ball: it keeps its count and its mass.
-  if (builtIn) return;
   builtIn = true;
   int attached = 1;
   if (GameManager* gm = GameManager::GM) {

@@ -46,9 +46,9 @@ class Point : public engine::Component {
   engine::Ref<engine::GameObject> eyes;
   bool isEndPoint = false;
   int minimumJoints = 2;
-  // Built into the structure: counted once in `GameManager::totalAttachedGoo` and taken from the
-  // stock once, however often a movable ball is put down again. Cleared when the ball leaves the
-  // structure (a failed drop, a break). Play state, not a setting.
+  // Built into the structure: counted in `GameManager::totalAttachedGoo` and taken from the stock.
+  // Cleared when the ball leaves the structure (a movable ball taken by the player, a break), so a
+  // movable ball put down again is paid and counted afresh. Play state, not a setting.
   bool builtIn = false;
 
   static void Declare(engine::Declaration<Point>& d);

@@ -72,6 +72,11 @@ void PointMovement::GetObjectIfMoveAble() {
   }
   if (ball->pointState != Point::PointState::None && ball->pointState != Point::PointState::MoveableJoint)
     return;
+  // Once the structure holds the pipe its balls stay: the walkers' way to the pipe runs through
+  // them, and taking one would leave the counter waiting on a way that is gone.
+  if (ball->pointState == Point::PointState::MoveableJoint && GameData::GD &&
+      GameData::GD->isSturctureAttachedToEndPoint)
+    return;
 
   if (FollowPath* walk = ball->followPath) walk->StopMovement();
   ball->PointStateManager(Point::PointState::Hold);

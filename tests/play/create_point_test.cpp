@@ -118,6 +118,28 @@ TEST_F(CreatePointTest, SecondSpawnTaskAppendsItsBallsBesideTheFirst) {
   EXPECT_EQ(cp->allGooCopy.size(), 4u);
 }
 
+TEST_F(CreatePointTest, GooToComeCountsThePlayersBallsNotYetOut) {
+  CreatePoint* cp = Spawner(false);
+  cp->CreateGoo(3);
+  EXPECT_EQ(cp->gooToCome, 2) << "the first is out at once";
+  cp->StartCoroutine(cp->CreateGoo_(cp->blackGoo, 2));
+  EXPECT_EQ(cp->gooToCome, 3) << "a second task adds its own";
+  Frames(4);
+  EXPECT_EQ(cp->gooToCome, 1);
+  Frames(4);
+  EXPECT_EQ(cp->gooToCome, 0);
+  EXPECT_EQ(cp->allGoo.size(), 5u);
+
+  // Balls that cannot come out are not on their way; sleeping goo is not the player's.
+  cp->lineManagers.clear();
+  cp->CreateGoo(2);
+  EXPECT_EQ(cp->gooToCome, 0);
+  CreatePoint* sleepers = Spawner(true);
+  sleepers->CreateGoo(3);
+  EXPECT_EQ(sleepers->gooToCome, 0);
+  Frames(8);
+}
+
 TEST_F(CreatePointTest, StockOfZeroCreatesNothingAndMissingAnchorsAreLogged) {
   CreatePoint* cp = Spawner(false);
   cp->CreateGoo(0);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "play/walk_fixture.h"
 
 namespace {
@@ -53,6 +56,106 @@ TEST_F(LevelCounterTest, LevelWithoutAnEntryInTheGooTableHasNoSleepingGoo) {
   EXPECT_EQ(counter_->reachedGoo->text, "0");
 }
 
+// The pipe's side of a level (b holds the pipe), the queen's walkway apart from it (q1, q2), and
+// one walker of the player's goo.
+int CountLog(const std::string& text) {
+  int n = 0;
+  for (const auto& l : engine::Log::Lines()) n += l.text.find(text) != std::string::npos;
+  return n;
+}
+
+struct CutOffLevel {
+  LineManager* a;
+  LineManager* b;
+  LineManager* q2;
+  FollowPath* walker;
+  goo::CreatePoint* spawner;
+};
+
+TEST_F(LevelCounterTest, OnceNothingLeftCanBringTheQueenToThePipeTheLevelFails) {
+  struct Case {
+    const char* name;
+    std::function<void(CutOffLevel&)> arrange;
+    bool fails;
+  };
+  auto joinThrough = [](CutOffLevel& l, const char* name, bool torn) {
+    LineManager* n = Node(name, {-1.5f, 1});
+    if (torn) n->gameObject()->layer = LayerOf("FreePoint");
+    Link(l.q2, n);
+    Link(n, l.a);
+  };
+  const Case cases[] = {
+      {"a walker is still loose", [](CutOffLevel&) {}, false},
+      {"the last walker is on its way into the pipe",
+       [](CutOffLevel& l) { l.walker->point->collider_->SetEnabled(false); }, true},
+      {"the last walker fell out of the level",
+       [](CutOffLevel& l) { l.walker->gameObject()->SetActive(false); }, true},
+      {"the stock still has balls to come",
+       [](CutOffLevel& l) {
+         l.walker->gameObject()->SetActive(false);
+         l.spawner->gooToCome = 1;
+       },
+       false},
+      {"her walkway is joined to the pipe's side",
+       [](CutOffLevel& l) {
+         l.walker->gameObject()->SetActive(false);
+         Link(l.q2, l.a);
+       },
+       false},
+      {"joined through a sleeping branch, which has no way of its own",
+       [&](CutOffLevel& l) {
+         l.walker->gameObject()->SetActive(false);
+         joinThrough(l, "NoneFlag", false);
+       },
+       false},
+      {"joined only through a ball torn out of the structure",
+       [&](CutOffLevel& l) {
+         l.walker->gameObject()->SetActive(false);
+         joinThrough(l, "torn", true);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Log::ClearMemory();
+    gm_->gameState = State::Started;
+    CutOffLevel l{Node("a", {0, 0}), Node("b", {1, 0}), Node("q2", {-3, 0}), nullptr, nullptr};
+    Link(l.a, l.b);
+    l.b->endPath = Node("pipe", {1, 1})->transform();
+    LineManager* q1 = Node("q1", {-4, 0});
+    Link(q1, l.q2);
+    FollowPath* queen = Walker("queen", {-4, 0}, 1, true);
+    queen->target = l.q2->transform();
+    GameObject* level = Inactive("Level", {0, 0});
+    l.spawner = level->AddComponent<goo::CreatePoint>();
+    l.spawner->queen_ = queen;
+    auto* levelManager = level->AddComponent<goo::LevelManager>();
+    levelManager->createPoint = l.spawner;
+    gm_->levelManager = levelManager;
+    l.walker = Walker("goo", {0.5f, 3}, 1);
+    l.spawner->allGoo.push_back(l.walker->point);
+    c.arrange(l);
+
+    Show();
+    Frames(4);
+    EXPECT_EQ(gm_->gameState, c.fails ? State::LevelFailed : State::Started);
+    EXPECT_EQ(LogContains("nothing left can bring the queen to the pipe"), c.fails);
+    if (c.fails) {
+      // Asked once; and should play come back without it (a pause in its delay), asked again.
+      EXPECT_EQ(CountLog("nothing left can bring"), 1);
+      gm_->gameState = State::Paused;
+      Frames(2);
+      gm_->gameState = State::Started;
+      Frames(2);
+      EXPECT_EQ(gm_->gameState, State::LevelFailed);
+      EXPECT_EQ(CountLog("nothing left can bring"), 2);
+    }
+    counter_->gameObject()->SetActive(false);
+    for (GameObject* o : {level, queen->gameObject(), l.walker->gameObject()}) engine::Destroy(o);
+    Frames(1);
+  }
+}
+
 TEST_F(LevelCounterTest, WithNoCountdownTheLevelCompletesRightAfterTheQueenArrives) {
   Show();
   Frames(10);
@@ -96,6 +199,33 @@ TEST_F(LevelCounterTest, LevelCompletesAtTheNextStepOnceEveryExpectedGooHasArriv
   EXPECT_EQ(counter_->remainingGoo, 0);
   EXPECT_FALSE(Shown()) << "completed with countdown steps left";
   EXPECT_EQ(counter_->counter, 10);
+}
+
+TEST_F(LevelCounterTest, APauseNeitherEndsTheWaitForTheQueenNorLosesTheCompletion) {
+  // The states a level passes through while the pause popup is open: paused, a restart asked for,
+  // and a restart refused for want of energy (its popup open) before the player resumes.
+  for (const State held : {State::Paused, State::Restart, State::EnergyFinished}) {
+    for (const bool queenFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "held in state " << static_cast<int>(held)
+                   << (queenFirst ? ", the queen in before the pause" : ", the queen in after it"));
+      gm_->gameState = State::Started;
+      data_->isQueenSave = false;
+      counter_->counter = 0;
+      counter_->gameObject()->SetActive(false);
+      Show();
+      Frames(2);
+      data_->isQueenSave = queenFirst;
+      gm_->gameState = held;
+      Frames(3 * kStep);
+      EXPECT_TRUE(Shown()) << "no completion while the level is held";
+      data_->isQueenSave = true;
+      gm_->gameState = State::Started;  // resumed
+      Frames(2);
+      EXPECT_EQ(gm_->gameState, State::LevelCompleted);
+      EXPECT_FALSE(Shown());
+    }
+  }
 }
 
 TEST_F(LevelCounterTest, CountdownOutsidePlayRunsOutWithoutARequest) {

@@ -144,6 +144,68 @@ TEST_F(MovableBallTest, WalkersOnALegOfTheBallThatLeavesFinishOnTheStructure) {
   }
 }
 
+TEST_F(MovableBallTest, PickedUpItLeavesTheStructureAndPutDownItJoinsAfresh) {
+  HoldAndDrop(ball);
+  ASSERT_EQ(ball->pointState, PS::MoveableJoint);
+  ASSERT_TRUE(Joined(left) && Joined(right));
+  LineManager* lm = ball->lineManager;
+  const int freeLayer = engine_->project().NameToLayer("FreePoint");
+
+  // Taken: nothing holds it to the structure any more, so it drags no neighbour along.
+  ball->PointStateManager(PS::Hold);
+  EXPECT_FALSE(ball->builtIn);
+  for (const Point* n : {left, right}) EXPECT_FALSE(Joined(n)) << n->gameObject()->name;
+  EXPECT_TRUE(lm->allPath.empty());
+  EXPECT_TRUE(lm->distanceJoint.empty());
+  // The lines may show where it would join (the held ball's preview), but none is walkable.
+  for (const Line* line : lm->lines) {
+    EXPECT_EQ(line->lineState, Line::LineState::DeActivate);
+    EXPECT_FALSE(line->edgeCollider2D->enabled());
+  }
+  EXPECT_EQ(ball->gameObject()->layer, freeLayer) << "no walker or drop may take it for a structure ball";
+  EXPECT_EQ(gameData_->totalBlackGoo, 3);
+  Frames(1, 0.02);
+  EXPECT_EQ(ball->gameObject()->GetComponent<engine::DistanceJoint2D>(), nullptr);
+
+  // Put down in reach: joined once to each ball it reaches, as a new ball would be.
+  ball->transform()->SetPosition({0, 0.3f, 0});
+  Frames(1, 0.02);
+  ball->pointState = PS::Released;
+  Frames(2, 0.02);
+  EXPECT_EQ(ball->pointState, PS::MoveableJoint);
+  EXPECT_EQ(ball->gameObject()->GetComponents<engine::DistanceJoint2D>().size(), 2u);
+  EXPECT_EQ(lm->distanceJoint.size(), 2u);
+  EXPECT_EQ(std::count_if(lm->lines.begin(), lm->lines.end(),
+                          [](const engine::Ref<Line>& l) { return LineShown(l); }),
+            2);
+  for (const Point* n : {left, right}) {
+    SCOPED_TRACE(n->gameObject()->name);
+    const auto& path = n->lineManager->allPath;
+    EXPECT_EQ(std::count_if(path.begin(), path.end(),
+                            [this](const engine::Ref<Point>& r) { return r.Get() == ball; }),
+              1);
+    EXPECT_EQ(n->lineManager->otherDistanceJoint.size(), 1u);
+  }
+  EXPECT_EQ(gameData_->totalBlackGoo, 2);
+  EXPECT_EQ(gameManager_->totalAttachedGoo, attachedBefore + 1);
+}
+
+TEST_F(MovableBallTest, OnceTheStructureHoldsThePipeItsMovableBallsStay) {
+  for (const bool pipeJoined : {false, true}) {
+    SCOPED_TRACE(pipeJoined ? "pipe joined" : "pipe not joined yet");
+    ball->transform()->SetPosition({0, 0.3f, 0});
+    HoldAndDrop(ball);
+    ASSERT_EQ(ball->pointState, PS::MoveableJoint);
+    gameData_->isSturctureAttachedToEndPoint = pipeJoined;
+    ball->pointMovement->OnBallPressed();
+    EXPECT_EQ(ball->pointState, pipeJoined ? PS::MoveableJoint : PS::Hold);
+    EXPECT_EQ(ball->builtIn, pipeJoined);
+    EXPECT_EQ(Joined(left), pipeJoined);
+    ball->pointMovement->OnBallReleased();
+    Frames(1, 0.02);
+  }
+}
+
 TEST_F(MovableBallTest, TheStockAlwaysEqualsTheBallsNotBuiltIn) {
   // 3 in the stock: this ball and two others, none built in yet.
   struct Step {

@@ -41,7 +41,9 @@ Obj HangingSpikes(const std::string& id, float x, float y, float width) {
 }  // namespace
 
 // Level 12: a bridge threaded through a slot between spikes above and below. The balls stay movable
-// once placed, so a ball put in the wrong place can be taken again.
+// once placed: a ball taken from the structure leaves it and joins afresh where it is put down, so a
+// ball put in the wrong place, or one used as a step on the way, is not lost (the solution lifts a
+// scaffold ball into the bridge). Once the bridge holds the pipe its balls stay.
 J Level12() {
   J o = J::array();
   CameraView view{2.9f, -1.6f, 7.2f, 1.2f, 3.5f, -2.4f, 0.2f};
