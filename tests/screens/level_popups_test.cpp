@@ -546,6 +546,67 @@ TEST_F(LevelPopupsTest, BoughtGooRestartsPlayWithThatManyNewBalls) {
   EXPECT_EQ(spawner->allGoo.size(), 2u + gd_->buyGooAmount);
 }
 
+// A restart from the pause that is refused for want of energy leaves the pause holding: the level
+// stands still behind the energy popup and again behind the pause popup once that is closed, and
+// only the purchase's fly-in runs in between. Resume plays on; a bought restart is carried out.
+TEST_F(LevelPopupsTest, ARefusedRestartFromThePauseLeavesTheLevelFrozen) {
+  struct Case {
+    double pressedAfter;  // seconds between opening the pause popup and pressing Restart
+    bool bought;          // the energy popup is paid for by video, otherwise closed
+  };
+  const Case cases[] = {{0.6, false}, {0.6, true}, {0.3, false}, {0.3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pressed after " << c.pressedAfter << " s, "
+                                    << (c.bought ? "bought" : "closed"));
+    StartLevel(2, /*energy=*/3);
+    Pause()->SetActive(true);
+    Run(c.pressedAfter);
+    Click(Pause(), "Restart");
+    Run(1.05);
+    ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+    ASSERT_TRUE(cm_->buyEnergyPopUp->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), 0) << "refused: the pause holds behind the energy popup";
+    float frozenAt = engine::Time::time();
+    Run(1);
+    EXPECT_EQ(engine::Time::time(), frozenAt);
+
+    if (c.bought) {
+      Click(cm_->buyEnergyPopUp.Get(), "Watch");
+      cm_->EnergyReward();  // the router's hand-over
+      for (int i = 0; i < 600 && gm_->gameState == State::EnergyFinished; ++i) Frames(1);
+      EXPECT_EQ(gd_->currEnergy, 3 + gd_->buyEnergyAmount) << "the fly-in ran to its end";
+    } else {
+      Click(cm_->buyEnergyPopUp.Get(), "Close");
+    }
+    EXPECT_FALSE(cm_->buyEnergyPopUp->activeSelf());
+    ASSERT_EQ(gm_->gameState, State::Paused);
+    EXPECT_TRUE(Pause()->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), 0) << "the pause as it was";
+    frozenAt = engine::Time::time();
+    Run(2);
+    EXPECT_EQ(engine::Time::time(), frozenAt) << "the level stays frozen";
+    EXPECT_EQ(gm_->gameState, State::Paused);
+
+    if (c.bought) {
+      Click(Pause(), "Restart");
+      EXPECT_EQ(engine::Time::timeScale(), 1);
+      Run(1.6);
+      EXPECT_EQ(engine_->activeScene().buildIndex, kLoading) << "the bought restart happens";
+      EXPECT_EQ(StoredInt(keys::CurrEnergy), 3 + gd_->buyEnergyAmount - 4);
+    } else {
+      Click(Pause(), "Resume");
+      Frames(1);
+      EXPECT_EQ(engine::Time::timeScale(), 1);
+      EXPECT_FALSE(Pause()->activeSelf());
+      EXPECT_EQ(gm_->gameState, State::Started);
+      frozenAt = engine::Time::time();
+      Run(0.5);
+      EXPECT_GT(engine::Time::time(), frozenAt) << "play goes on";
+    }
+    engine::Time::SetTimeScale(1);
+  }
+}
+
 // The energy popup opened by a refused restart of the failed popup: closed or paid for, it gives
 // the failed popup back with a working Restart.
 TEST_F(LevelPopupsTest, EnergyPopupFromTheFailedPopupGivesItBackWhetherClosedOrBought) {
