@@ -345,9 +345,16 @@ bool GameManager::PayForSceneChange() {
   return true;
 }
 
+void GameManager::RefuseForEnergy() {
+  // The pause's Restart let game time run only so that its delay could pass; refused, the pause
+  // holds again, behind the energy popup as behind the pause popup. A 0 s dispatch still runs.
+  if (lastGameState == GameState::Paused) engine::Time::SetTimeScale(0);
+  GameStateManager(GameState::EnergyFinished, 0);
+}
+
 void GameManager::Restart() {
   if (!IsEnergyAvailable()) {
-    GameStateManager(GameState::EnergyFinished, 0);
+    RefuseForEnergy();
     return;
   }
   ShowInterstitialWhenAdsExist();
@@ -363,7 +370,7 @@ void GameManager::Restart() {
 
 void GameManager::NextLevel() {
   if (!IsEnergyAvailable()) {
-    GameStateManager(GameState::EnergyFinished, 0);
+    RefuseForEnergy();
     return;
   }
   PayForSceneChange();

@@ -90,6 +90,9 @@ class GameManager : public engine::Component {
   // Takes the energy through the level's panel, whose deduct animation ends in the scene change.
   // Once paid, the level is committed to that change.
   bool PayForSceneChange();
+  // Too little energy for a restart or next level: nothing is paid and the energy popup opens over
+  // the popup that asked, which is left as it was (a pause stays a pause).
+  void RefuseForEnergy();
 
   // Serial of the latest request; a dispatch made for an earlier one is stale and does nothing.
   uint64_t request_ = 0;

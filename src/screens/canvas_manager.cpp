@@ -116,8 +116,12 @@ void CanvasManager::ReturnFromEnergyPopUp() {
   SetShown(buyEnergyPopUp.Get(), false);
   SetShown(energySystem ? energySystem->gameObject() : nullptr, false);
   // The popup that asked for the restart or next level is still open; its buttons test this state.
+  // A pause is handed back holding, whether it had taken hold before its Restart was pressed or not.
   if (GameManager* gm = GameManager::GM.Get()) {
-    if (!gm->IsLeavingLevel()) gm->gameState = gm->lastGameState;
+    if (!gm->IsLeavingLevel()) {
+      gm->gameState = gm->lastGameState;
+      if (gm->gameState == GameManager::GameState::Paused) engine::Time::SetTimeScale(0);
+    }
   } else
     engine::Log::Error("CanvasManager: no GameManager; the level's state is not restored");
 }
@@ -159,6 +163,12 @@ void CanvasManager::BuyGooButton() {
 }
 
 void CanvasManager::EnergyReward() {
+  // The fly-in runs on game time: over a pause that holds it needs the clock running, and the hand
+  // back to the pause popup stops it again.
+  if (const GameManager* gm = GameManager::GM.Get();
+      gm && gm->gameState == GameManager::GameState::EnergyFinished &&
+      gm->lastGameState == GameManager::GameState::Paused)
+    engine::Time::SetTimeScale(1);
   DeliverReward(AfterEffect::EnergyCollected, static_cast<int>(Collector::ItemType::Energy),
                 buyEnergyStartPos.Get(), GameData::GD ? GameData::GD->buyEnergyAmount : 0,
                 buyEnergyButton.Get(), "energy");

@@ -546,6 +546,90 @@ TEST_F(LevelPopupsTest, BoughtGooRestartsPlayWithThatManyNewBalls) {
   EXPECT_EQ(spawner->allGoo.size(), 2u + gd_->buyGooAmount);
 }
 
+// A restart or next level refused for want of energy leaves its popup's clock as it was. From the
+// pause (whether it had taken hold before Restart was pressed or not) the level stands still behind
+// the energy popup and again behind the pause popup once that is closed; only the purchase's fly-in
+// runs in between. Behind the completed and failed popups the game runs on, as before. Afterwards
+// the pause's Resume plays on, and a bought restart or next level is carried out.
+TEST_F(LevelPopupsTest, ARefusedRequestLeavesItsPopupsClockAsItWas) {
+  struct Case {
+    const char* popup;
+    const char* button;
+    State open;
+    double pressedAfter;  // seconds between opening the pause popup and pressing Restart
+    bool bought;          // the energy popup is paid for by video, otherwise closed
+  };
+  const Case cases[] = {{"Pause", "Restart", State::Paused, 0.6, false},
+                        {"Pause", "Restart", State::Paused, 0.6, true},
+                        {"Pause", "Restart", State::Paused, 0.3, false},
+                        {"Pause", "Restart", State::Paused, 0.3, true},
+                        {"Completed", "NextLevel", State::LevelCompleted, 0, true},
+                        {"Failed", "Restart", State::LevelFailed, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.popup << "." << c.button << " pressed after " << c.pressedAfter
+                                    << " s, " << (c.bought ? "bought" : "closed"));
+    StartLevel(2, /*energy=*/3);
+    GameObject* popup = engine::GameObject::Find("Canvas")->transform()->Find(c.popup)->gameObject();
+    const bool paused = c.open == State::Paused;
+    if (paused) {
+      Pause()->SetActive(true);
+      Run(c.pressedAfter);
+    } else {
+      gm_->GameStateManager(c.open, 0);
+      Frames(1);
+    }
+    const float scale = paused ? 0 : 1;  // what the popup's clock is once it has taken hold
+    // Whether game time stands still (paused) or runs on over a stretch of frames.
+    auto expectClock = [&](const char* where) {
+      const float before = engine::Time::time();
+      Run(1);
+      if (paused)
+        EXPECT_EQ(engine::Time::time(), before) << where << ": the level stands still";
+      else
+        EXPECT_GT(engine::Time::time(), before) << where << ": the game runs on";
+    };
+
+    Click(popup, c.button);
+    Run(1.05);
+    ASSERT_EQ(gm_->gameState, State::EnergyFinished);
+    ASSERT_TRUE(cm_->buyEnergyPopUp->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), scale) << "refused: nothing paid, nothing changed";
+    expectClock("behind the energy popup");
+
+    if (c.bought) {
+      Click(cm_->buyEnergyPopUp.Get(), "Watch");
+      cm_->EnergyReward();  // the router's hand-over
+      for (int i = 0; i < 600 && gm_->gameState == State::EnergyFinished; ++i) Frames(1);
+      EXPECT_EQ(gd_->currEnergy, 3 + gd_->buyEnergyAmount) << "the fly-in ran to its end";
+    } else {
+      Click(cm_->buyEnergyPopUp.Get(), "Close");
+    }
+    EXPECT_FALSE(cm_->buyEnergyPopUp->activeSelf());
+    ASSERT_EQ(gm_->gameState, c.open);
+    EXPECT_TRUE(popup->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), scale) << "the popup as it was";
+    expectClock("behind the popup again");
+    EXPECT_EQ(gm_->gameState, c.open);
+
+    if (c.bought) {
+      Click(popup, c.button);
+      Run(1.6);
+      EXPECT_EQ(engine_->activeScene().buildIndex, kLoading) << "the bought request is carried out";
+      EXPECT_EQ(StoredInt(keys::CurrEnergy), 3 + gd_->buyEnergyAmount - gd_->deductEnergyAmount);
+    } else if (paused) {
+      Click(Pause(), "Resume");
+      Frames(1);
+      EXPECT_EQ(engine::Time::timeScale(), 1);
+      EXPECT_FALSE(Pause()->activeSelf());
+      EXPECT_EQ(gm_->gameState, State::Started);
+      const float resumedAt = engine::Time::time();
+      Run(0.5);
+      EXPECT_GT(engine::Time::time(), resumedAt) << "play goes on";
+    }
+    engine::Time::SetTimeScale(1);
+  }
+}
+
 // The energy popup opened by a refused restart of the failed popup: closed or paid for, it gives
 // the failed popup back with a working Restart.
 TEST_F(LevelPopupsTest, EnergyPopupFromTheFailedPopupGivesItBackWhetherClosedOrBought) {
