@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -245,11 +244,10 @@ TEST_F(LevelContentTest, LevelCamerasPanOneToOneAndKeepTheEndPointOutOfTheEdgeBa
 }
 
 // The first GameData created wins for the whole run, so every scene that carries one must carry the
-// same settings. A level's sleeping goo are counted from the entry after the running level and
-// spawned from the entry after the level started before (0 after launch, the same level after a
-// restart); only equal entries make the counter agree with the balls on screen in every order of
-// play.
-TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCounter) {
+// same settings, with a grant for every level and the entries a level's sleeping goo read after it.
+// The sleeping goo are scenery (the rescued counter leaves them out), so their number may differ
+// from level to level and with the order of play.
+TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndEveryLevelGrantsGoo) {
   // Read from the files: a later scene's copy is gone before any frame could show it.
   std::vector<int> first;
   for (const auto& scene : engine_->project().scenes()) {
@@ -267,8 +265,6 @@ TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCount
   for (int level = 1; level <= LevelCount(); ++level) {
     ASSERT_GT(first.size(), static_cast<size_t>(level + 1));
     EXPECT_GT(first[static_cast<size_t>(level - 1)], 0) << "level " << level << " grants no goo";
-    std::set<int> seen = {first[1], first[static_cast<size_t>(level)], first[static_cast<size_t>(level + 1)]};
-    EXPECT_EQ(seen.size(), 1u) << "level " << level;
   }
 }
 

@@ -872,22 +872,36 @@ inline Obj MainCamera(const CameraView& v) {
 
 int LevelCount();
 
-// The goo a level grants on its first visit, and the sleeping goo every level shows at its exit.
-// The stock carries over from level to level (what is rescued is what the player keeps), so a
-// level that needs more than this draws on the player's savings: the later levels do, which makes
-// goo scarce over a pass without making any one level unwinnable from a fresh start (20 + 8).
-constexpr int kLevelGrant = 8;
+// What a fresh start has in every level: the stock of 20 a new player starts with and level 1's
+// first-visit grant of 8. Every solution script is made from a fresh start.
+constexpr int kFreshStock = 20;
+constexpr int kFirstGrant = 8;
+
+// The goo each level's solution costs a player who plays well: the balls it builds in, plus any it
+// loses on the way (its start minus what it rescues). `tests/run_pass.sh` prints these figures; set
+// an entry again after changing a level or its solution.
+constexpr int kLevelCost[] = {5, 6, 7, 6, 7, 7, 8, 7, 8, 8, 10, 9, 13, 13, 13, 9, 10, 16, 15, 16};
+
+// The stock carries over from level to level (what is rescued is what the player keeps). Each
+// level after the first grants on its first visit what a good solution of the level before cost,
+// so a player who plays well comes to every level with what a fresh start has (28) and finishes
+// the pass without a video or a wait, while the needs climb from 5 to 16: a ball wasted is a ball
+// short for the rest of the pass, and a careless pass runs out in the later levels.
+inline int LevelGrant(int level) {
+  return level <= 1 ? kFirstGrant : kLevelCost[level - 2];
+}
 
 // The progress object. A pass through the levels ends after the last level of the build, so both
 // the next-level wrap (levelRange) and the menu's level button (totalLevel) count the levels here.
 inline J GameDataObj() {
   Obj o("GameData", "gameData");
-  // Entry L-1 is level L's first-visit grant. Entries 1 to N+1 are equal on purpose: every level has
-  // a group of sleeping goo, which its counter takes from the entry after the running level while
-  // its spawner creates as many as the entry after the level started before it (0 after launch)
-  // says; equal entries give the same number either way.
-  J grants = J::array({8});
-  for (int i = 0; i <= LevelCount(); ++i) grants.push_back(kLevelGrant);
+  // Entry L-1 is level L's first-visit grant. The entries after a level's own are how many sleeping
+  // goo its exit shows (scenery: the counter leaves them out), so the two past the last level are
+  // there for the sleepers alone.
+  J grants = J::array();
+  for (int level = 1; level <= LevelCount(); ++level) grants.push_back(LevelGrant(level));
+  grants.push_back(kFirstGrant);
+  grants.push_back(kFirstGrant);
   o.Comp("GameData", {{"gooInLevel", grants}, {"levelRange", LevelCount()}});
   return o.j;
 }
