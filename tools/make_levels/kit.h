@@ -926,7 +926,8 @@ inline Obj Hint(float x, float y, const std::string& tip) {
   o.Pos(x, y);
   Obj pulse("Pulse");
   pulse.Child(SpriteObj("GhostBall", "goo_ball", 0, 0, 1, 1, kBall - 1, Rgba(1, 1, 1, 0.35f)));
-  pulse.Child(SpriteObj("Ring", "drag_marker", 0, 0, 0.95f, 0.95f, kMarker - 1, Rgba(1, 1, 1, 0.8f)));
+  // Its own dashed yellow ring: the drag anchor's white ring means "a held ball lands here".
+  pulse.Child(SpriteObj("Ring", "hint_ring", 0, 0, 0.95f, 0.95f, kMarker - 1, Rgba(1, 1, 1, 0.9f)));
   J clip = {{"name", "pulse"},
             {"duration", 1.2},
             {"loop", true},
@@ -1049,6 +1050,20 @@ inline Obj Gear(const std::string& id, float x, float y, float scale, float spin
   return gear;
 }
 
+// A saw blade of radius 1.2 × `scale` that kills the balls it meets, as spikes do. It has a look of
+// its own (red, sharp teeth): a hazard that kills must never look like the gear, which only tears
+// balls out of the structure. `spin` as for the gear; add a loopMovement to make it swing.
+inline Obj Saw(const std::string& id, float x, float y, float scale, float spin) {
+  Obj saw("Saw", id);
+  saw.Layer("Hazard").Pos(x, y).Scale(scale);
+  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  saw.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
+  saw.Comp("SpriteRenderer", {{"sprite", "saw"}, {"sortingOrder", kHazard}});
+  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, spin < 0 ? -1.0f : 1.0f)}, {"speed", std::fabs(spin)}});
+  return saw;
+}
+
 // The grey rod a still gear hangs from, from its centre up to `top`, so it does not seem to float.
 inline Obj GearArm(float x, float y, float top) {
   return SpriteObj("GearArm", "white", x, (y + top) / 2, 0.14f / 0.04f, (top - y) / 0.04f, kScenery,
@@ -1094,6 +1109,19 @@ inline Obj AnchorGroup(const std::string& id, const std::vector<P>& points) {
   return group;
 }
 
+// The arrow at the edge of the view that points to the queen while she is out of sight: in many
+// levels she starts beyond the first view, and the player has to know she is there to fetch.
+inline Obj QueenMarker() {
+  Obj marker("QueenMarker", "queenMarker");
+  marker.Comp("OffScreenMarker",
+              {{"target", Ref("queen")}, {"arrow", Ref("queenMarker.arrow")}, {"margin", 0.7}});
+  Obj arrow = SpriteObj("Arrow", "marker_arrow", 0, 0, 1.1f, 1.1f, kMarker + 1);
+  arrow.j["id"] = "queenMarker.arrow";
+  arrow.Inactive();
+  marker.Child(arrow);
+  return marker;
+}
+
 inline J Scene(const J& objects) {
   return J{{"objects", objects}};
 }
@@ -1111,6 +1139,7 @@ inline J LevelOpening(const CameraView& view, const std::vector<int>& anchors = 
   Append(o, Managers(anchors));
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
+  o.push_back(QueenMarker().j);
   return o;
 }
 

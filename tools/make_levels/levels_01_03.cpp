@@ -56,12 +56,9 @@ J Level3() {
   o.push_back(GearArm(1.8f, -0.3f, 8.3f).j);
 
   // A saw swinging to and fro in the pit: it kills like the spikes.
-  Obj saw = Gear("saw", 1.8f, -5.0f, 0.35f, 4, Rgba(1, 0.75f, 0.7f));
-  saw.j["name"] = "Saw";
-  for (auto& c : saw.j["components"]) {
-    if (c["type"] == "BreakGoo") c["settings"]["hurdleType"] = "Spicke";
+  Obj saw = Saw("saw", 1.8f, -5.0f, 0.35f, 4);
+  for (auto& c : saw.j["components"])
     if (c["type"] == "CircleCollider2D") c["settings"]["radius"] = 1.15;
-  }
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
   o.push_back(saw.j);
 

@@ -93,8 +93,9 @@ J Level9() {
   o.push_back(Ground("PitFloor", 0.2f, -10, 4.8f, -7, moss, grass).j);
   o.push_back(Spikes("spikes", 2.5f, -6.8f, 4.6f).j);
 
-  // The saw: it meets any ball of the gap lower than the cliff edge's first step up.
-  Obj saw = Gear("saw", 2.6f, -2.2f, 0.6f, 3, Rgba(1, 0.8f, 0.75f));
+  // The swinging gear: it meets any ball of the gap lower than the cliff edge's first step up and
+  // tears it out, so it looks like every other gear.
+  Obj saw = Gear("saw", 2.6f, -2.2f, 0.6f, 3);
   saw.j["name"] = "SwingingGear";
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.0}, {"speed", 0.9}});
   o.push_back(saw.j);
