@@ -115,9 +115,10 @@ J Level17() {
   return Scene(o);
 }
 
-// Level 18: a wide lake with one stone in it and a gear bobbing over the middle. The bridge sags
-// towards the water as it grows and must stay under the gear; the far shore takes nearly all the
-// goo a fresh start has.
+// Level 18: a wide lake with one stone in it and a gear bobbing over the middle, coming down to
+// where the upper balls of level 1's bridge would run. The bridge hugs the water: its lower row
+// just clear of the surface and its upper row just under the gear's lowest point. The far shore
+// takes more goo than any level before.
 J Level18() {
   const J sky = Rgba(0.6f, 0.82f, 0.86f);
   const J stone = Rgba(0.75f, 0.85f, 0.85f), moss = Rgba(0.3f, 0.6f, 0.45f);
@@ -128,13 +129,13 @@ J Level18() {
   o.push_back(WaterPool("lake", 0, -8, 8.4f, -3.35f).j);
   o.push_back(Ground("Stone", 3.7f, -8, 4.7f, -3.05f, stone, moss).j);
 
-  Obj gear = Gear("gear", 5.6f, 0.7f, 0.8f, 2.5f);
+  Obj gear = Gear("gear", 5.6f, 0.49f, 0.8f, 2.5f);
   gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.25}, {"speed", 1.0}});
   o.push_back(gear.j);
-  o.push_back(GearArm(5.6f, -0.55f, 9.5f).j);
+  o.push_back(GearArm(5.6f, -0.76f, 9.5f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
+  o.push_back(Hint(0.2f, -1.71f, "Hug the water: the gear comes down low").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(8.6f, 0.4f, 10).j);
   AddSleepers(o, {{9.2f, -2.75f}, {9.8f, -2.75f}, {10.4f, -2.75f}});
