@@ -880,7 +880,7 @@ constexpr int kFirstGrant = 8;
 // The goo each level's solution costs a player who plays well: the balls it builds in, plus any it
 // loses on the way (its start minus what it rescues). `tests/run_pass.sh` prints these figures; set
 // an entry again after changing a level or its solution.
-constexpr int kLevelCost[] = {5, 6, 7, 6, 7, 7, 8, 7, 8, 8, 10, 9, 13, 13, 13, 9, 10, 16, 15, 16};
+constexpr int kLevelCost[] = {5, 6, 9, 6, 7, 7, 8, 9, 8, 8, 10, 9, 13, 13, 13, 13, 10, 16, 15, 16};
 
 // The stock carries over from level to level (what is rescued is what the player keeps). Each
 // level after the first grants on its first visit what a good solution of the level before cost,

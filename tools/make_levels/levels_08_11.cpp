@@ -55,27 +55,27 @@ Obj TurningBar(const std::string& id, float x, float y, float length, float spin
 
 }  // namespace
 
-// Level 8: the pipe swings slowly to and fro above a pit of spikes. A cantilever reaches out
-// under its path; the last ball goes on when the pipe comes within reach. Once joined, the pipe
-// tows the tip of the structure along its swing (the rod to it keeps its length), which reads as
-// the goo stretching after it while they climb in.
+// Level 8: a moving end point. The pipe swings to and fro low over a wide pit of spikes and the
+// cliff beyond; the bridge goes out over the spikes and the last ball goes on when the pipe comes
+// within reach. Once joined, the pipe tows the tip of the bridge along its swing (the rod to it
+// keeps its length), which reads as the goo stretching after it while they climb in.
 J Level8() {
-  CameraView view{1.4f, -0.6f, 6.8f, 0.6f, 2.6f, -1.2f, 0.4f};
-  view.background = Rgba(0.98f, 0.82f, 0.62f);  // a warm evening
+  CameraView view{3.4f, -1.2f, 7.2f, 1.4f, 3.8f, -1.8f, -0.2f};
+  view.background = Rgba(0.36f, 0.42f, 0.62f);  // a moonlit night
   J o = LevelOpening(view);
-  J sand = Rgba(0.95f, 0.85f, 0.68f), dune = Rgba(0.85f, 0.7f, 0.35f);
-  o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, sand, dune).j);
-  o.push_back(Ground("RightCliff", 4.8f, -10, 11, -3, sand, dune).j);
-  o.push_back(Ground("PitFloor", 0.4f, -10, 4.8f, -7.5f, sand, dune).j);
-  o.push_back(Spikes("spikes", 2.6f, -7.3f, 4.4f).j);
+  J stone = Rgba(0.7f, 0.74f, 0.88f), frost = Rgba(0.82f, 0.88f, 0.96f);
+  o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, stone, frost).j);
+  o.push_back(Ground("RightCliff", 6.0f, -10, 12, -3, stone, frost).j);
+  o.push_back(Ground("PitFloor", 0.4f, -10, 6.0f, -7.5f, stone, frost).j);
+  o.push_back(Spikes("spikes", 3.2f, -7.3f, 5.6f).j);
 
   AddStructure(o, Triangle(-1.4f, -3));
   o.push_back(Hint(0.6f, -1.7f, "The pipe swings: reach for it as it comes near").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  Obj end = EndPoint(3.6f, 3.0f, 10);
-  Swing(end, "X_Axis", 2.0f, 0.45f, true);
+  Obj end = EndPoint(6.2f, -0.7f, 10);
+  Swing(end, "X_Axis", 1.6f, 0.45f, true);
   o.push_back(end.j);
-  AddSleepers(o, {{5.3f, -2.75f}, {5.9f, -2.75f}, {6.5f, -2.75f}});
+  AddSleepers(o, {{7.0f, -2.75f}, {7.6f, -2.75f}, {8.2f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.6f, -3, -4.1f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
   return Scene(o);
