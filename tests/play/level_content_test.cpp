@@ -15,6 +15,7 @@
 #include "core/game_components.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_2d.h"
 #include "play/game_types.h"
 #include "support/store_fixture.h"
 
@@ -162,6 +163,43 @@ TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
       EXPECT_GT(std::hypot(d.x, d.y), s->GetComponent<LineManager>()->lineRange)
           << "the end point is in reach at the start";
     }
+  }
+}
+
+// A hazard teaches only where it meets the obvious build. For each level named here, the obvious build
+// (level 1's two-row bridge straight across the gap, or a tower straight up) puts a ball, at some
+// moment of the hazard's motion, inside a hazard's trigger, so that build fails and the level's idea
+// has to be found. The balls are the spots a player would fill, with a goo ball's radius.
+TEST_F(LevelContentTest, TheObviousBuildMeetsAHazardInEveryLevelWhoseHazardHasAJob) {
+  struct Case {
+    int level;
+    const char* build;
+    std::vector<engine::Vector2> spots;
+  };
+  // Level 1's bridge: upper balls 1.05 above the lower ones, 0.6 apart across, from the triangle on.
+  auto bridge = [](float from, float to, float lowY) {
+    std::vector<engine::Vector2> out;
+    for (float x = from; x <= to + 1e-3f; x += 1.2f) out.push_back({x, lowY + 1.05f});
+    return out;
+  };
+  const Case cases[] = {
+      {3, "level 1's bridge", bridge(0.4f, 4.0f, -2.75f)},
+      {11, "level 1's bridge", bridge(0.6f, 5.4f, -2.75f)},
+      {18, "level 1's bridge", bridge(0.2f, 8.6f, -2.75f)},
+      {16, "a tower straight up", {{0.65f, -1.35f}, {-0.55f, -0.75f}, {0.65f, -0.05f}, {-0.55f, 0.65f}}},
+  };
+  const engine::LayerMask hazards = engine_->project().GetMask({"Hazard"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", " + c.build);
+    Load(kFirstLevel + c.level - 1);
+    bool met = false;
+    // Twenty seconds: longer than the slowest hazard's turn or swing here.
+    for (int frame = 0; frame < 1200 && !met; ++frame) {
+      Frames(1);
+      for (engine::Vector2 spot : c.spots)
+        if (!engine::Physics2D::OverlapCircleAll(spot, 0.25f, hazards).empty()) met = true;
+    }
+    EXPECT_TRUE(met) << "the hazards never touch the obvious build";
   }
 }
 
