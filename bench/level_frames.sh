@@ -22,6 +22,10 @@ for script in $(ls tests/levels/level*.json | sort -V); do
   i=0
   while [ "$i" -lt "$runs" ]; do
     rm -rf "$data/run"; mkdir "$data/run"
+    # The level starts with the 28 balls a good pass brings, the stock its solution is made for.
+    printf '[{"store_set": "TotalBlackGoo", "value": 28}, {"store_set": "LevelLoadedFirstTime%d", "value": 1}]\n' \
+      $((n + 1)) >"$data/stock.json"
+    "$goo" --headless --scene 1 --script "$data/stock.json" --data-dir "$data/run" >/dev/null 2>&1
     line=$("$goo" --headless --scene $((n + 1)) --script "$script" --data-dir "$data/run" --trace-timing 2>&1 |
       grep "timing: frames") || { echo "level $n: the script did not complete" >&2; exit 1; }
     w=$(echo "$line" | sed 's/.*worst \([0-9.]*\) ms.*/\1/')

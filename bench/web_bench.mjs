@@ -401,6 +401,10 @@ if (parts.has('download')) {
 function nativeLevel(n) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'goo-bench-'));
   try {
+    // The level starts with the 28 balls a good pass brings, the stock its solution is made for.
+    const stock = path.join(data, 'stock.json');
+    fs.writeFileSync(stock, JSON.stringify([{ store_set: 'TotalBlackGoo', value: 28 }, { store_set: `LevelLoadedFirstTime${n + 1}`, value: 1 }]));
+    spawnSync(options.goo, ['--headless', '--scene', '1', '--script', stock, '--data-dir', data], { encoding: 'utf8' });
     const run = spawnSync(options.goo, ['--headless', '--scene', String(n + 1), '--script', path.join(root, `tests/levels/level${n}.json`), '--trace-timing', '--data-dir', data], { encoding: 'utf8' });
     const t = parseTrace((run.stdout + run.stderr).split('\n'));
     if (run.status !== 0 || !t.frames) throw new Error(`native level ${n} ended with ${run.status}: ${run.stderr.split('\n').filter((l) => /error/.test(l)).slice(-2).join(' | ')}`);

@@ -411,6 +411,54 @@ Image DragMarker() {
   return img;
 }
 
+// The hint's ring, where the first ball goes: dashed and warm, so it never reads as the drag
+// anchor's white target ring that shows where a held ball will really land.
+Image HintRing() {
+  Image img(64, 64);
+  V2 c{32, 32};
+  std::vector<Sdf> dashes;
+  for (int i = 0; i < 8; ++i) {
+    const float from = 45.0f * i + 8, to = 45.0f * i + 37;
+    dashes.push_back(Arc(c, 24, from, to, 3.2f));
+  }
+  Sdf ring = Union(dashes);
+  img.Shadow(ring, {0, 1.5f}, 3, 0.3f);
+  img.Outlined(ring, Solid(palette::yellow), 1.6f);
+  img.Outlined(Circle(c, 4), Solid(palette::yellow), 1.4f);
+  return img;
+}
+
+// An arrow pointing right (+x), for the marker at the view's edge that points to the queen.
+Image MarkerArrow() {
+  Image img(64, 64);
+  Sdf arrow = Union(Polygon({{60, 32}, {30, 8}, {30, 56}}), Box({20, 32}, {14, 8}, 3));
+  img.Shadow(arrow, {0, 2}, 3, 0.35f);
+  img.Outlined(arrow, VerticalGradient(Hex(0xffe37a), palette::orange, 8, 56), 3);
+  return img;
+}
+
+// A saw blade: sharp teeth and a red body. It kills what it meets, like the spikes, so it must
+// never look like the round-toothed steel gear, which only tears balls out of the structure.
+Image Saw() {
+  Image img(256, 256);
+  V2 c{128, 128};
+  const int teeth = 20;
+  std::vector<V2> pts;
+  for (int i = 0; i < teeth; ++i) {
+    const float a = 360.0f * i / teeth, step = 360.0f / teeth;
+    pts.push_back(c + Polar(96, a));
+    pts.push_back(c + Polar(122, a + step * 0.15f));
+  }
+  Sdf blade = Polygon(pts);
+  img.Shadow(blade, {0, 5}, 6, 0.3f);
+  img.Outlined(blade, SphereShade(c, 150, Hex(0xf25a4a), Hex(0x8f1f1f), Hex(0xf25a4a)), 4);
+  img.Fill(Intersect(Ring(c, 80, 3), blade), WithAlpha(Hex(0x5a1010), 0.8f));
+  img.Outlined(Circle(c, 26), SphereShade(c, 26, palette::steel, palette::steelDark, palette::steel), 4);
+  img.Outlined(Circle(c, 8), Solid(Hex(0x363c48)), 3);
+  Gloss(img, c, 26, 0.6f);
+  return img;
+}
+
 Image HeldGlow() {
   Image img(128, 128);
   for (int y = 0; y < 128; ++y)
@@ -867,6 +915,9 @@ const std::vector<Sprite>& Sprites() {
       {"goo_eyes_closed", [] { return GooEyes(false); }},
       {"line", Line},
       {"drag_marker", DragMarker},
+      {"hint_ring", HintRing},
+      {"marker_arrow", MarkerArrow},
+      {"saw", Saw},
       {"held_glow", HeldGlow},
       {"spikes", Spikes},
       {"gear", Gear},

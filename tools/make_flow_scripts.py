@@ -233,18 +233,19 @@ def use_up_goo(attempts):
 
 
 def flows_goo():
-    s = [state("Started", 10), store("TotalBlackGoo", 28)]  # the default 20 and level 3's grant of 8
+    # The default 20 and level 3's grant of 6 (what a good level 2 cost, tools/make_levels/kit.h).
+    s = [state("Started", 10), store("TotalBlackGoo", 26)]
     s += [frames(900)] + use_up_goo(90)
     s += [shown(BUY_GOO, True, 10), goo_in_hand(0)]
     # Bought goo arrives one ball at a time and counts as goo the level started with.
-    s += [click(WATCH_GOO), store("TotalBlackGoo", 33, 300), shown(BUY_GOO, False, 120), state("Started"),
+    s += [click(WATCH_GOO), store("TotalBlackGoo", 31, 300), shown(BUY_GOO, False, 120), state("Started"),
           goo_in_hand(5)]
     s += [frames(240)] + use_up_goo(40)
     # Declining the purchase loses the level a second later.
     s += [shown(BUY_GOO, True, 10), click(CLOSE_GOO), shown(BUY_GOO, False, 2), state("LevelFailed"),
           shown(FAILED, True, 90), shown(ENERGY_PANEL, True), click(FAILED_RESTART), state("Restart"),
           store("CurrEnergy", 16, 150)]
-    s += through_loading(LEVEL3) + [state("Started", 10), goo_in_hand(33)]
+    s += through_loading(LEVEL3) + [state("Started", 10), goo_in_hand(31)]
     return s + [{"quit": True}]
 
 
@@ -286,8 +287,10 @@ def pass_end():
 
 def nearly_done():
     # The progress of a player with every level but the last completed, put in place by a run of
-    # its own: the run that plays the last level reads it when it starts.
-    return [{"store_set": "CompleteLevels", "value": LOADING - 3}, {"quit": True}]
+    # its own: the run that plays the last level reads it when it starts. A good pass arrives with
+    # 28 balls and the last level's grant already counted, as its solution is made for.
+    return [{"store_set": "CompleteLevels", "value": LOADING - 3}, {"store_set": "TotalBlackGoo", "value": 28},
+            {"store_set": "LevelLoadedFirstTime%d" % (LOADING - 1), "value": 1}, {"quit": True}]
 
 
 def write(name, steps):

@@ -3,7 +3,7 @@
 
 A play script drags one walking goo ball after the other to the spots of a level's solution and
 then waits for the level to be completed. Which ball is where depends on the game's behaviour, so
-the script is built step by step: run the script so far headless, read the state dump, press on
+the script is built step by step, from the stock of 28 balls that a good pass brings to every level: run the script so far headless, read the state dump, press on
 the walker nearest to the next spot, drag it there, and go on. Runs are deterministic (fixed seed
 and frame time), so the written script replays exactly; run this again after a change to the
 game's behaviour or to a level moves the walkers.
@@ -42,6 +42,8 @@ import tempfile
 
 # A press finds balls whose collider (radius 0.25) lies within 0.5 of the pointer.
 PRESS_REACH = 0.8
+# What a good pass brings to every level: a fresh start's 20 + 8 (tools/make_levels/kit.h).
+STOCK = 28
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DONE = {"until": {"path": "GameManager", "component": "GameManager", "field": "gameState",
                   "equals": "LevelCompleted"}, "max_frames": 4000}
@@ -50,10 +52,19 @@ DONE = {"until": {"path": "GameManager", "component": "GameManager", "field": "g
 def run(goo, scene, steps):
     with tempfile.TemporaryDirectory() as d:
         script, dump = os.path.join(d, "script.json"), os.path.join(d, "state.json")
+        data = os.path.join(d, "data")
+        os.mkdir(data)
+        # The level starts with the stock a good pass brings to it, as tests/run_level.sh plays it.
+        stock = os.path.join(d, "stock.json")
+        with open(stock, "w") as f:
+            json.dump([{"store_set": "TotalBlackGoo", "value": STOCK},
+                       {"store_set": f"LevelLoadedFirstTime{scene}", "value": 1}], f)
+        subprocess.run([goo, "--headless", "--scene", "1", "--script", stock, "--data-dir", data],
+                       capture_output=True, check=True)
         with open(script, "w") as f:
             json.dump(steps + [{"dump": dump}], f)
         r = subprocess.run([goo, "--headless", "--scene", str(scene), "--script", script,
-                            "--data-dir", os.path.join(d, "data")], capture_output=True, text=True)
+                            "--data-dir", data], capture_output=True, text=True)
         if r.returncode != 0:
             sys.exit("the run failed:\n" + r.stderr[-3000:])
         with open(dump) as f:

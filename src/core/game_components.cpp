@@ -80,6 +80,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<loopMovement>();
   ComponentRegistry::Register<Rotate>();
   ComponentRegistry::Register<Props>();
+  ComponentRegistry::Register<OffScreenMarker>();
   ComponentRegistry::Register<SleepAnimation>();
 }
 

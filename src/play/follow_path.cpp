@@ -147,8 +147,12 @@ void FollowPath::CountArrival() {
     if (GameData* gd = GameData::GD.Get()) gd->isQueenSave = true;
     return;
   }
-  if (CanvasManager* cm = CanvasManager::CM.Get())
-    if (LevelCounter* counter = cm->levelCounter.Get()) counter->UpdateCounter();
+  if (!counted_)
+    if (CanvasManager* cm = CanvasManager::CM.Get())
+      if (LevelCounter* counter = cm->levelCounter.Get()) {
+        counter->UpdateCounter();
+        counted_ = true;
+      }
   // Its last leg to the end point passes through everything.
   if (point && point->collider_) point->collider_->SetEnabled(false);
 }

@@ -51,6 +51,9 @@ class FollowPath : public engine::Component {
   bool warnedCompleteTime_ = false;
   // A leg task is under way (not searching, not stopped, not fallen off).
   bool legRunning_ = false;
+  // Counted as rescued: a walker whose last leg breaks (a swinging pipe pulls away) falls and may
+  // walk to the exit again, and one ball must never be counted twice.
+  bool counted_ = false;
 };
 
 }  // namespace goo

@@ -45,7 +45,9 @@ void LevelCounter::OnEnable() {
     return;
   }
   sleepingGoo = gd->SleepingGooInLevel();
-  ShowReached(sleepingGoo + gd->totalReachedGoo);
+  // The label shows what the completion stores as the new stock: the rescued goo alone. The
+  // sleeping goo at the exit is never the player's, so counting it would promise balls that vanish.
+  ShowReached(gd->totalReachedGoo);
   remainingGoo = gooOnEnable = gd->totalBlackGoo;
   gd->isSturctureAttachedToEndPoint = true;
   StartCoroutine(StartCounter());
@@ -138,7 +140,7 @@ void LevelCounter::UpdateCounter() {
   GameData* gd = GameData::GD.Get();
   if (!gd) return;
   gd->totalReachedGoo += 1;
-  ShowReached(gd->totalReachedGoo + sleepingGoo);
+  ShowReached(gd->totalReachedGoo);
 }
 
 void LevelCounter::ShowReached(int total) {

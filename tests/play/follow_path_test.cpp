@@ -126,6 +126,24 @@ TEST_F(FollowPathEndPathTest, WalkerFollowsTheEndPathIsCountedOnceAndCrossesWith
   EXPECT_FALSE(data_->isQueenSave);
 }
 
+// A walker whose last leg broke (a swinging pipe pulled away) falls, is taken up again and walks
+// back to the exit: it is still one ball, so the rescued count, which becomes the stock, stays one.
+TEST_F(FollowPathEndPathTest, AWalkerThatReachesTheExitTwiceIsCountedOnce) {
+  Build();
+  FollowPath* walker = Walker("Goo", {-2, 0}, 1);
+  for (int walk = 0; walk < 2; ++walk) {
+    walker->point->collider_->SetEnabled(true);
+    walker->transform()->SetPosition({-2, 0, 0});
+    walker->startPoint = start_->transform();
+    walker->target = flag_->transform();
+    walker->Init();
+    Frames(80);
+    ASSERT_NEAR(Pos(walker).x, 4, 1e-4) << "walk " << walk;
+  }
+  EXPECT_EQ(data_->totalReachedGoo, 1);
+  EXPECT_EQ(counter_->reachedGoo->text, "1");
+}
+
 TEST_F(FollowPathEndPathTest, QueenArrivingAtTheFinishedJointIsSavedNotCounted) {
   Build();
   // A free ball's layer: her own start node must not read as broken off.

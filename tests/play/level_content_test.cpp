@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "core/game_components.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_2d.h"
 #include "play/game_types.h"
 #include "support/store_fixture.h"
 
@@ -166,6 +166,43 @@ TEST_F(LevelContentTest, EachLevelCanStartSpawnWalkAndBeWon) {
   }
 }
 
+// A hazard teaches only where it meets the obvious build. For each level named here, the obvious build
+// (level 1's two-row bridge straight across the gap, or a tower straight up) puts a ball, at some
+// moment of the hazard's motion, inside a hazard's trigger, so that build fails and the level's idea
+// has to be found. The balls are the spots a player would fill, with a goo ball's radius.
+TEST_F(LevelContentTest, TheObviousBuildMeetsAHazardInEveryLevelWhoseHazardHasAJob) {
+  struct Case {
+    int level;
+    const char* build;
+    std::vector<engine::Vector2> spots;
+  };
+  // Level 1's bridge: upper balls 1.05 above the lower ones, 0.6 apart across, from the triangle on.
+  auto bridge = [](float from, float to, float lowY) {
+    std::vector<engine::Vector2> out;
+    for (float x = from; x <= to + 1e-3f; x += 1.2f) out.push_back({x, lowY + 1.05f});
+    return out;
+  };
+  const Case cases[] = {
+      {3, "level 1's bridge", bridge(0.4f, 4.0f, -2.75f)},
+      {11, "level 1's bridge", bridge(0.6f, 5.4f, -2.75f)},
+      {18, "level 1's bridge", bridge(0.2f, 8.6f, -2.75f)},
+      {16, "a tower straight up", {{0.65f, -1.35f}, {-0.55f, -0.75f}, {0.65f, -0.05f}, {-0.55f, 0.65f}}},
+  };
+  const engine::LayerMask hazards = engine_->project().GetMask({"Hazard"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", " + c.build);
+    Load(kFirstLevel + c.level - 1);
+    bool met = false;
+    // Twenty seconds: longer than the slowest hazard's turn or swing here.
+    for (int frame = 0; frame < 1200 && !met; ++frame) {
+      Frames(1);
+      for (engine::Vector2 spot : c.spots)
+        if (!engine::Physics2D::OverlapCircleAll(spot, 0.25f, hazards).empty()) met = true;
+    }
+    EXPECT_TRUE(met) << "the hazards never touch the obvious build";
+  }
+}
+
 // The level's drag anchor meets the ground, so a ball dragged down into it turns ghostly and is let go
 // above it; it meets nothing else, so it pushes neither the structure nor the walkers on its way.
 TEST_F(LevelContentTest, DraggingIntoTheGroundLeavesTheAnchorOnItAndDropsTheBallThere) {
@@ -245,11 +282,10 @@ TEST_F(LevelContentTest, LevelCamerasPanOneToOneAndKeepTheEndPointOutOfTheEdgeBa
 }
 
 // The first GameData created wins for the whole run, so every scene that carries one must carry the
-// same settings. A level's sleeping goo are counted from the entry after the running level and
-// spawned from the entry after the level started before (0 after launch, the same level after a
-// restart); only equal entries make the counter agree with the balls on screen in every order of
-// play.
-TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCounter) {
+// same settings, with a grant for every level and the entries a level's sleeping goo read after it.
+// The sleeping goo are scenery (the rescued counter leaves them out), so their number may differ
+// from level to level and with the order of play.
+TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndEveryLevelGrantsGoo) {
   // Read from the files: a later scene's copy is gone before any frame could show it.
   std::vector<int> first;
   for (const auto& scene : engine_->project().scenes()) {
@@ -267,8 +303,6 @@ TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndSleepingGooAgreeWithTheCount
   for (int level = 1; level <= LevelCount(); ++level) {
     ASSERT_GT(first.size(), static_cast<size_t>(level + 1));
     EXPECT_GT(first[static_cast<size_t>(level - 1)], 0) << "level " << level << " grants no goo";
-    std::set<int> seen = {first[1], first[static_cast<size_t>(level)], first[static_cast<size_t>(level + 1)]};
-    EXPECT_EQ(seen.size(), 1u) << "level " << level;
   }
 }
 

@@ -33,18 +33,20 @@ class LevelCounterTest : public WalkTest {
   LevelCounter* counter_ = nullptr;
 };
 
-TEST_F(LevelCounterTest, ShowingSetsUpFromTheStockAndDisplaysSleepingPlusRescuedGoo) {
+TEST_F(LevelCounterTest, ShowingSetsUpFromTheStockAndDisplaysOnlyTheGooThePlayerKeeps) {
   Show();
   EXPECT_EQ(counter_->sleepingGoo, 3);
-  EXPECT_EQ(counter_->reachedGoo->text, "3");
+  // The sleeping goo is scenery: the completion stores only the rescued count as the new stock, so
+  // a label that added the sleepers would promise goo the player never gets.
+  EXPECT_EQ(counter_->reachedGoo->text, "0");
   EXPECT_EQ(counter_->remainingGoo, 6);
   EXPECT_EQ(counter_->gooOnEnable, 6);
   EXPECT_TRUE(data_->isSturctureAttachedToEndPoint);
 
   counter_->UpdateCounter();
   counter_->UpdateCounter();
-  EXPECT_EQ(counter_->reachedGoo->text, "5");
-  EXPECT_EQ(data_->totalReachedGoo, 2) << "the rescued count alone, without the sleeping goo";
+  EXPECT_EQ(counter_->reachedGoo->text, "2");
+  EXPECT_EQ(data_->totalReachedGoo, 2);
   EXPECT_EQ(counter_->remainingGoo, 4);
   EXPECT_EQ(counter_->counter, 2);
 }

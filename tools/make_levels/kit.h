@@ -872,22 +872,36 @@ inline Obj MainCamera(const CameraView& v) {
 
 int LevelCount();
 
-// The goo a level grants on its first visit, and the sleeping goo every level shows at its exit.
-// The stock carries over from level to level (what is rescued is what the player keeps), so a
-// level that needs more than this draws on the player's savings: the later levels do, which makes
-// goo scarce over a pass without making any one level unwinnable from a fresh start (20 + 8).
-constexpr int kLevelGrant = 8;
+// What a fresh start has in every level: the stock of 20 a new player starts with and level 1's
+// first-visit grant of 8. Every solution script is made from a fresh start.
+constexpr int kFreshStock = 20;
+constexpr int kFirstGrant = 8;
+
+// The goo each level's solution costs a player who plays well: the balls it builds in, plus any it
+// loses on the way (its start minus what it rescues). `tests/run_pass.sh` prints these figures; set
+// an entry again after changing a level or its solution.
+constexpr int kLevelCost[] = {5, 6, 9, 6, 7, 7, 8, 9, 8, 8, 10, 9, 13, 13, 13, 13, 10, 16, 15, 16};
+
+// The stock carries over from level to level (what is rescued is what the player keeps). Each
+// level after the first grants on its first visit what a good solution of the level before cost,
+// so a player who plays well comes to every level with what a fresh start has (28) and finishes
+// the pass without a video or a wait, while the needs climb from 5 to 16: a ball wasted is a ball
+// short for the rest of the pass, and a careless pass runs out in the later levels.
+inline int LevelGrant(int level) {
+  return level <= 1 ? kFirstGrant : kLevelCost[level - 2];
+}
 
 // The progress object. A pass through the levels ends after the last level of the build, so both
 // the next-level wrap (levelRange) and the menu's level button (totalLevel) count the levels here.
 inline J GameDataObj() {
   Obj o("GameData", "gameData");
-  // Entry L-1 is level L's first-visit grant. Entries 1 to N+1 are equal on purpose: every level has
-  // a group of sleeping goo, which its counter takes from the entry after the running level while
-  // its spawner creates as many as the entry after the level started before it (0 after launch)
-  // says; equal entries give the same number either way.
-  J grants = J::array({8});
-  for (int i = 0; i <= LevelCount(); ++i) grants.push_back(kLevelGrant);
+  // Entry L-1 is level L's first-visit grant. The entries after a level's own are how many sleeping
+  // goo its exit shows (scenery: the counter leaves them out), so the two past the last level are
+  // there for the sleepers alone.
+  J grants = J::array();
+  for (int level = 1; level <= LevelCount(); ++level) grants.push_back(LevelGrant(level));
+  grants.push_back(kFirstGrant);
+  grants.push_back(kFirstGrant);
   o.Comp("GameData", {{"gooInLevel", grants}, {"levelRange", LevelCount()}});
   return o.j;
 }
@@ -912,7 +926,8 @@ inline Obj Hint(float x, float y, const std::string& tip) {
   o.Pos(x, y);
   Obj pulse("Pulse");
   pulse.Child(SpriteObj("GhostBall", "goo_ball", 0, 0, 1, 1, kBall - 1, Rgba(1, 1, 1, 0.35f)));
-  pulse.Child(SpriteObj("Ring", "drag_marker", 0, 0, 0.95f, 0.95f, kMarker - 1, Rgba(1, 1, 1, 0.8f)));
+  // Its own dashed yellow ring: the drag anchor's white ring means "a held ball lands here".
+  pulse.Child(SpriteObj("Ring", "hint_ring", 0, 0, 0.95f, 0.95f, kMarker - 1, Rgba(1, 1, 1, 0.9f)));
   J clip = {{"name", "pulse"},
             {"duration", 1.2},
             {"loop", true},
@@ -1035,6 +1050,20 @@ inline Obj Gear(const std::string& id, float x, float y, float scale, float spin
   return gear;
 }
 
+// A saw blade of radius 1.2 × `scale` that kills the balls it meets, as spikes do. It has a look of
+// its own (red, sharp teeth): a hazard that kills must never look like the gear, which only tears
+// balls out of the structure. `spin` as for the gear; add a loopMovement to make it swing.
+inline Obj Saw(const std::string& id, float x, float y, float scale, float spin) {
+  Obj saw("Saw", id);
+  saw.Layer("Hazard").Pos(x, y).Scale(scale);
+  saw.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
+  saw.Comp("CircleCollider2D", {{"radius", 1.2}, {"isTrigger", true}});
+  saw.Comp("SpriteRenderer", {{"sprite", "saw"}, {"sortingOrder", kHazard}});
+  saw.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
+  saw.Comp("Rotate", {{"rotateDirection", Vec(0, 0, spin < 0 ? -1.0f : 1.0f)}, {"speed", std::fabs(spin)}});
+  return saw;
+}
+
 // The grey rod a still gear hangs from, from its centre up to `top`, so it does not seem to float.
 inline Obj GearArm(float x, float y, float top) {
   return SpriteObj("GearArm", "white", x, (y + top) / 2, 0.14f / 0.04f, (top - y) / 0.04f, kScenery,
@@ -1080,6 +1109,19 @@ inline Obj AnchorGroup(const std::string& id, const std::vector<P>& points) {
   return group;
 }
 
+// The arrow at the edge of the view that points to the queen while she is out of sight: in many
+// levels she starts beyond the first view, and the player has to know she is there to fetch.
+inline Obj QueenMarker() {
+  Obj marker("QueenMarker", "queenMarker");
+  marker.Comp("OffScreenMarker",
+              {{"target", Ref("queen")}, {"arrow", Ref("queenMarker.arrow")}, {"margin", 0.7}});
+  Obj arrow = SpriteObj("Arrow", "marker_arrow", 0, 0, 1.1f, 1.1f, kMarker + 1);
+  arrow.j["id"] = "queenMarker.arrow";
+  arrow.Inactive();
+  marker.Child(arrow);
+  return marker;
+}
+
 inline J Scene(const J& objects) {
   return J{{"objects", objects}};
 }
@@ -1097,6 +1139,7 @@ inline J LevelOpening(const CameraView& view, const std::vector<int>& anchors = 
   Append(o, Managers(anchors));
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
+  o.push_back(QueenMarker().j);
   return o;
 }
 

@@ -41,8 +41,9 @@ J Level2() {
   return Scene(o);
 }
 
-// Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning above
-// the middle of the gap: a bridge built too high is torn apart.
+// Level 3: a wider gap over a pit of spikes with a saw swinging in it, and a gear turning low over
+// the middle of the gap, where level 1's bridge would run: its upper balls are torn out and fall.
+// The bridge dips a row into the pit, under the gear and over the saw, and climbs to the pipe past it.
 J Level3() {
   // Dusk over grey rock: the first level with hazards looks graver.
   J o = LevelOpening({1.55f, -1.5f, 7.2f, 0.5f, 2.5f, -2.0f, 0, Rgba(0.56f, 0.52f, 0.74f)});
@@ -52,21 +53,18 @@ J Level3() {
   o.push_back(Ground("PitFloor", 0, -10, 3.6f, -7, rock, moss).j);
 
   o.push_back(Spikes("spikes", 1.8f, -6.8f, 3.6f).j);
-  o.push_back(Gear("gear", 1.8f, -0.3f, 0.68f, -1.5f).j);
-  o.push_back(GearArm(1.8f, -0.3f, 8.3f).j);
+  o.push_back(Gear("gear", 2.0f, -1.05f, 0.75f, -1.5f).j);
+  o.push_back(GearArm(2.0f, -1.05f, 8.3f).j);
 
   // A saw swinging to and fro in the pit: it kills like the spikes.
-  Obj saw = Gear("saw", 1.8f, -5.0f, 0.35f, 4, Rgba(1, 0.75f, 0.7f));
-  saw.j["name"] = "Saw";
-  for (auto& c : saw.j["components"]) {
-    if (c["type"] == "BreakGoo") c["settings"]["hurdleType"] = "Spicke";
+  Obj saw = Saw("saw", 1.8f, -5.0f, 0.35f, 4);
+  for (auto& c : saw.j["components"])
     if (c["type"] == "CircleCollider2D") c["settings"]["radius"] = 1.15;
-  }
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.1}, {"speed", 1.4}});
   o.push_back(saw.j);
 
   AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.4f, -1.7f, "Keep the bridge clear of the gear").j);
+  o.push_back(Hint(0.4f, -1.7f, "Go under the gear: it tears out the goo it meets").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(4.6f, -0.8f, 8).j);
   AddSleepers(o, {{4.2f, -2.75f}, {4.75f, -2.75f}, {5.3f, -2.75f}});

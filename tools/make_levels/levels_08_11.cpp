@@ -1,5 +1,5 @@
 // Levels 8 to 11: props that move (a swinging pipe, swinging gears), a branch the goo will not
-// take home, and a turning bar over spikes.
+// take home, and a turning bar to build over.
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +30,13 @@ Obj& Swing(Obj& o, const std::string& axis, float delta, float speed, bool rever
 }
 
 // A bar `length` long turning about its middle at (x, y), `spin` degrees a frame (negative turns
-// clockwise), spiked along both faces. It tears out the structure balls it meets, which then fall.
+// clockwise), spiked along both faces. It kills the balls it meets, as every spiked thing does.
 Obj TurningBar(const std::string& id, float x, float y, float length, float spin) {
   Obj bar("TurningBar", id);
   bar.Layer("Hazard").Pos(x, y);
   bar.Comp("Rigidbody2D", {{"bodyType", "Kinematic"}});
   bar.Comp("BoxCollider2D", {{"size", Vec(length, 0.6f)}, {"isTrigger", true}});
-  bar.Comp("BreakGoo", {{"hurdleType", "Gear"}});
+  bar.Comp("BreakGoo", {{"hurdleType", "Spicke"}});
   bar.Comp("Rotate", {{"rotateDirection", Vec(0, 0, spin < 0 ? -1.0f : 1.0f)}, {"speed", std::fabs(spin)}});
   const int strips = std::max(1, static_cast<int>(std::lround(length / 1.2f)));
   const float strip = length / strips;
@@ -55,27 +55,27 @@ Obj TurningBar(const std::string& id, float x, float y, float length, float spin
 
 }  // namespace
 
-// Level 8: the pipe swings slowly to and fro above a pit of spikes. A cantilever reaches out
-// under its path; the last ball goes on when the pipe comes within reach. Once joined, the pipe
-// tows the tip of the structure along its swing (the rod to it keeps its length), which reads as
-// the goo stretching after it while they climb in.
+// Level 8: a moving end point. The pipe swings to and fro low over a wide pit of spikes and the
+// cliff beyond; the bridge goes out over the spikes and the last ball goes on when the pipe comes
+// within reach. Once joined, the pipe tows the tip of the bridge along its swing (the rod to it
+// keeps its length), which reads as the goo stretching after it while they climb in.
 J Level8() {
-  CameraView view{1.4f, -0.6f, 6.8f, 0.6f, 2.6f, -1.2f, 0.4f};
-  view.background = Rgba(0.98f, 0.82f, 0.62f);  // a warm evening
+  CameraView view{3.4f, -1.2f, 7.2f, 1.4f, 3.8f, -1.8f, -0.2f};
+  view.background = Rgba(0.36f, 0.42f, 0.62f);  // a moonlit night
   J o = LevelOpening(view);
-  J sand = Rgba(0.95f, 0.85f, 0.68f), dune = Rgba(0.85f, 0.7f, 0.35f);
-  o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, sand, dune).j);
-  o.push_back(Ground("RightCliff", 4.8f, -10, 11, -3, sand, dune).j);
-  o.push_back(Ground("PitFloor", 0.4f, -10, 4.8f, -7.5f, sand, dune).j);
-  o.push_back(Spikes("spikes", 2.6f, -7.3f, 4.4f).j);
+  J stone = Rgba(0.7f, 0.74f, 0.88f), frost = Rgba(0.82f, 0.88f, 0.96f);
+  o.push_back(Ground("LeftCliff", -8, -10, 0.4f, -3, stone, frost).j);
+  o.push_back(Ground("RightCliff", 6.0f, -10, 12, -3, stone, frost).j);
+  o.push_back(Ground("PitFloor", 0.4f, -10, 6.0f, -7.5f, stone, frost).j);
+  o.push_back(Spikes("spikes", 3.2f, -7.3f, 5.6f).j);
 
   AddStructure(o, Triangle(-1.4f, -3));
   o.push_back(Hint(0.6f, -1.7f, "The pipe swings: reach for it as it comes near").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  Obj end = EndPoint(3.6f, 3.0f, 10);
-  Swing(end, "X_Axis", 2.0f, 0.45f, true);
+  Obj end = EndPoint(6.2f, -0.7f, 10);
+  Swing(end, "X_Axis", 1.6f, 0.45f, true);
   o.push_back(end.j);
-  AddSleepers(o, {{5.3f, -2.75f}, {5.9f, -2.75f}, {6.5f, -2.75f}});
+  AddSleepers(o, {{7.0f, -2.75f}, {7.6f, -2.75f}, {8.2f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.6f, -3, -4.1f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);
   return Scene(o);
@@ -93,8 +93,9 @@ J Level9() {
   o.push_back(Ground("PitFloor", 0.2f, -10, 4.8f, -7, moss, grass).j);
   o.push_back(Spikes("spikes", 2.5f, -6.8f, 4.6f).j);
 
-  // The saw: it meets any ball of the gap lower than the cliff edge's first step up.
-  Obj saw = Gear("saw", 2.6f, -2.2f, 0.6f, 3, Rgba(1, 0.8f, 0.75f));
+  // The swinging gear: it meets any ball of the gap lower than the cliff edge's first step up and
+  // tears it out, so it looks like every other gear.
+  Obj saw = Gear("saw", 2.6f, -2.2f, 0.6f, 3);
   saw.j["name"] = "SwingingGear";
   saw.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.0}, {"speed", 0.9}});
   o.push_back(saw.j);
@@ -159,9 +160,9 @@ J Level10() {
   return Scene(o);
 }
 
-// Level 11: a spiked bar turns over the middle of a gap with spikes at the bottom. Its sweep
-// comes down to a little above the cliffs, so the bridge keeps low and flat under it, then climbs
-// to the pipe beyond its reach.
+// Level 11: a spiked bar turns in the gap at the height of the cliffs, sweeping where level 1's
+// bridge would run. The way over is an arch: up from the near cliff, across above the tips of the
+// bar, and down to the pipe beyond its reach.
 J Level11() {
   CameraView view{2.6f, -0.5f, 7.6f, 1.6f, 3.6f, -1.0f, 0.4f};
   view.background = Rgba(0.55f, 0.66f, 0.82f);  // a grey-blue storm sky
@@ -171,13 +172,15 @@ J Level11() {
   o.push_back(Ground("RightCliff", 5.2f, -10, 12, -3, slate, lichen).j);
   o.push_back(Ground("PitFloor", 0.4f, -10, 5.2f, -6, slate, lichen).j);
   o.push_back(Spikes("spikes", 2.8f, -5.8f, 4.8f).j);
-  o.push_back(TurningBar("mill", 2.6f, 1.15f, 4.6f, -0.4f).j);
-  o.push_back(GearArm(2.6f, 1.15f, 10).j);
+  o.push_back(TurningBar("mill", 2.6f, -2.4f, 3.0f, -0.4f).j);
+  o.push_back(SpriteObj("MillPost", "white", 2.6f, -4.2f, 0.14f / 0.04f, 3.6f / 0.04f, kScenery,
+                        Rgba(0.45f, 0.45f, 0.5f))
+                  .j);
 
   AddStructure(o, Triangle(-1.2f, -3));
-  o.push_back(Hint(0.6f, -1.71f, "Keep low: the turning bar sweeps above").j);
+  o.push_back(Hint(0.6f, -1.71f, "The spiked bar kills what it meets: build over it").j);
   o.push_back(Queen(-1.9f, -2.7f, 0).j);
-  o.push_back(EndPoint(5.8f, 0.3f, 10).j);
+  o.push_back(EndPoint(5.2f, 0.0f, 10).j);
   AddSleepers(o, {{6.6f, -2.75f}, {7.2f, -2.75f}, {7.8f, -2.75f}});
   o.push_back(WallTrigger("LeftWall", "Left", -4.8f, -3, -4.3f, 12).j);
   o.push_back(WallTrigger("BottomWall", "Bottom", -12, -13, 14, -11.5f).j);

@@ -55,6 +55,7 @@ J Level12() {
   Append(o, managers);
   o.push_back(SoundObj());
   o.push_back(LevelCanvas().j);
+  o.push_back(QueenMarker().j);
   const J sand = Rgba(0.95f, 0.85f, 0.7f), dune = Rgba(0.85f, 0.7f, 0.35f);
   o.push_back(Ground("LeftCliff", -8, -10, 0, -3, sand, dune).j);
   o.push_back(Ground("RightCliff", 5.4f, -10, 12, -3, sand, dune).j);
@@ -112,8 +113,7 @@ J Level14() {
   o.push_back(Ground("Floor", -8, -9, 9, -3, iron, rust).j);
   o.push_back(Gear("lowGear", -2.3f, 0.6f, 0.9f, 1.2f).j);
   o.push_back(GearArm(-2.3f, 0.6f, 14).j);
-  o.push_back(
-      SwingingGear("midGear", 2.75f, 3.0f, 0.9f, -1.5f, "X_Axis", 0.45f, 1.1f, Rgba(1, 0.85f, 0.8f)).j);
+  o.push_back(SwingingGear("midGear", 2.75f, 3.0f, 0.9f, -1.5f, "X_Axis", 0.45f, 1.1f).j);
   o.push_back(Gear("highGear", -2.2f, 5.6f, 0.8f, -1.8f).j);
   o.push_back(GearArm(-2.2f, 5.6f, 14).j);
   o.push_back(Ground("Ledge", 1.6f, 7.0f, 4.4f, 7.6f, iron, rust).j);
@@ -139,8 +139,7 @@ J Level15() {
   o.push_back(Ground("LakeBed", 0.9f, -10, 5.3f, -8.5f, rock, grass).j);
   o.push_back(WaterPool("lake", 0.9f, -8.5f, 5.3f, -4.4f).j);
   o.push_back(Ground("HighCliff", 5.3f, -10, 12, 1.1f, rock, grass).j);
-  o.push_back(
-      SwingingGear("lakeGear", 2.75f, -1.4f, 0.85f, 2.0f, "Y_Axis", 1.2f, 1.0f, Rgba(1, 0.8f, 0.75f)).j);
+  o.push_back(SwingingGear("lakeGear", 2.75f, -1.4f, 0.85f, 2.0f, "Y_Axis", 1.2f, 1.0f).j);
 
   AddStructure(o, Triangle(-0.9f, -3));
   o.push_back(Hint(0.35f, -1.35f, "Up, then out over the lake").j);

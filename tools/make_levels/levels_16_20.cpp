@@ -8,25 +8,6 @@ namespace levels {
 
 namespace {
 
-// The opening every level shares: camera, progress, managers, sound and the canvas. `anchors` are the
-// starting-structure balls new goo appears at.
-
-// Starting-structure balls that the end path never claims: renamed, and drawn paler so a player can
-// tell them from the rest before trusting them with the route.
-void MarkNoneFlag(J& objects, const std::vector<int>& balls) {
-  for (auto& o : objects) {
-    if (!o.contains("id")) continue;
-    for (int b : balls) {
-      if (o["id"] != BallId(b)) continue;
-      o["name"] = "NoneFlag";
-      for (auto& c : o["components"])
-        if (c["type"] == "SpriteRenderer") c["settings"]["color"] = Rgba(0.8f, 0.8f, 0.85f);
-      o["children"].push_back(
-          SpriteObj("Frost", "held_glow", 0, 0, 0.55f, 0.55f, kEyes + 1, Rgba(0.88f, 0.88f, 0.92f, 0.85f)).j);
-    }
-  }
-}
-
 // An anchor group on a rock, swinging together along `axis`: the rig moves, the rock and the group
 // ride it. The points stay the group's own children, so touching one claims only them.
 Obj SwingingAnchorRock(const std::string& id, Obj rock, const std::vector<P>& pegs, const std::string& axis,
@@ -52,39 +33,24 @@ void Walls(J& o, float left, float bottom) {
 
 }  // namespace
 
-// Level 16: a grey arm of the starting structure leans out over a spike pit towards the pipe. The
-// way home never runs through grey goo: a route that meets the pipe only through them leaves the
-// queen and the goo wandering at random until they stumble on it, so the route has to run back to
-// the dark goo on balls of its own, past a gear that sweeps the pit under a low bridge.
+// Level 16: a winding way. A slab hangs low over the start with spikes along its underside, and the
+// pipe waits on top of it: a tower straight up meets the spikes. The way runs out under the slab,
+// climbs past its end and turns back over it to the pipe.
 J Level16() {
-  const J sky = Rgba(0.78f, 0.72f, 0.86f);
-  const J stone = Rgba(0.8f, 0.72f, 0.78f), moss = Rgba(0.55f, 0.42f, 0.6f);
-  J o = LevelOpening({2.0f, -0.4f, 7.5f, 1.2f, 2.8f, -1.2f, 0.6f, sky});
-  o.push_back(Ground("LeftCliff", -8, -10, 0, -3, stone, moss).j);
-  o.push_back(Ground("RightCliff", 4.8f, -10, 12, -3, stone, moss).j);
-  o.push_back(Ground("PitFloor", 0, -10, 4.8f, -5.4f, stone, moss).j);
-  o.push_back(Spikes("spikes", 2.4f, -5.2f, 4.8f).j);
-  // A gear sweeping the pit under the arm: a bridge straight across, low, is torn apart.
-  Obj gear = Gear("gear", 3.2f, -3.7f, 0.7f, -2.5f);
-  gear.Comp("loopMovement", {{"movementAxis", "X_Axis"}, {"delta", 1.0}, {"speed", 1.1}});
-  o.push_back(gear.j);
+  const J sky = Rgba(0.45f, 0.62f, 0.64f);  // a teal cave light
+  const J stone = Rgba(0.72f, 0.8f, 0.78f), moss = Rgba(0.3f, 0.5f, 0.45f);
+  J o = LevelOpening({1.0f, 0.0f, 7.0f, 0.4f, 1.6f, -1.0f, 1.0f, sky});
+  o.push_back(Ground("Floor", -8, -10, 12, -3, stone, moss).j);
+  o.push_back(Ground("Slab", -3.0f, 0.2f, 2.4f, 0.8f, stone, moss).j);
+  Obj underside = Spikes("slabSpikes", -0.3f, 0.0f, 5.4f);
+  underside.Rot(180);
+  o.push_back(underside.j);
 
-  Structure s = Triangle(-1.6f, -3);
-  // The grey arm: a strip leaning up and out over the pit.
-  s.balls.push_back({0.2f, -1.71f});   // 3
-  s.balls.push_back({-0.4f, -0.67f});  // 4
-  s.balls.push_back({0.8f, -0.67f});   // 5
-  s.balls.push_back({0.2f, 0.37f});    // 6
-  s.balls.push_back({1.4f, 0.37f});    // 7
-  s.links.insert(s.links.end(),
-                 {{3, 1}, {3, 2}, {4, 2}, {4, 3}, {5, 3}, {5, 4}, {6, 4}, {6, 5}, {7, 5}, {7, 6}});
-  AddStructure(o, s);
-  MarkNoneFlag(o, {3, 4, 5, 6, 7});
-
-  o.push_back(Hint(0.8f, -2.75f, "Grey goo lead nobody home: build your own way").j);
+  AddStructure(o, Triangle(-1.6f, -3));
+  o.push_back(Hint(0.2f, -1.71f, "Spikes under the slab: go round it to the pipe").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
-  o.push_back(EndPoint(4.6f, 4.1f, 10).j);
-  AddSleepers(o, {{5.6f, -2.75f}, {6.2f, -2.75f}, {6.8f, -2.75f}});
+  o.push_back(EndPoint(0.6f, 2.2f, 10).j);
+  AddSleepers(o, {{-2.2f, 1.05f}, {-1.6f, 1.05f}, {-1.0f, 1.05f}});
   Walls(o, -4.8f, -11.5f);
   return Scene(o);
 }
@@ -115,9 +81,10 @@ J Level17() {
   return Scene(o);
 }
 
-// Level 18: a wide lake with one stone in it and a gear bobbing over the middle. The bridge sags
-// towards the water as it grows and must stay under the gear; the far shore takes nearly all the
-// goo a fresh start has.
+// Level 18: a wide lake with one stone in it and a gear bobbing over the middle, coming down to
+// where the upper balls of level 1's bridge would run. The bridge hugs the water: its lower row
+// just clear of the surface and its upper row just under the gear's lowest point. The far shore
+// takes more goo than any level before.
 J Level18() {
   const J sky = Rgba(0.6f, 0.82f, 0.86f);
   const J stone = Rgba(0.75f, 0.85f, 0.85f), moss = Rgba(0.3f, 0.6f, 0.45f);
@@ -128,13 +95,13 @@ J Level18() {
   o.push_back(WaterPool("lake", 0, -8, 8.4f, -3.35f).j);
   o.push_back(Ground("Stone", 3.7f, -8, 4.7f, -3.05f, stone, moss).j);
 
-  Obj gear = Gear("gear", 5.6f, 0.7f, 0.8f, 2.5f);
+  Obj gear = Gear("gear", 5.6f, 0.49f, 0.8f, 2.5f);
   gear.Comp("loopMovement", {{"movementAxis", "Y_Axis"}, {"delta", 1.25}, {"speed", 1.0}});
   o.push_back(gear.j);
-  o.push_back(GearArm(5.6f, -0.55f, 9.5f).j);
+  o.push_back(GearArm(5.6f, -0.76f, 9.5f).j);
 
   AddStructure(o, Triangle(-1.6f, -3));
-  o.push_back(Hint(0.2f, -1.71f, "Keep low: the gear comes down, the lake waits below").j);
+  o.push_back(Hint(0.2f, -1.71f, "Hug the water: the gear comes down low").j);
   o.push_back(Queen(-2.2f, -2.7f, 0).j);
   o.push_back(EndPoint(8.6f, 0.4f, 10).j);
   AddSleepers(o, {{9.2f, -2.75f}, {9.8f, -2.75f}, {10.4f, -2.75f}});

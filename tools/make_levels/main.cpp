@@ -444,6 +444,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (static_cast<int>(std::size(kLevelCost)) != LevelCount()) {
+    std::fprintf(stderr, "make_levels: kLevelCost has %zu entries for %d levels\n", std::size(kLevelCost),
+                 LevelCount());
+    return 1;
+  }
   std::vector<std::pair<std::string, J>> files = {
       {"templates/goo_ball.json", GooBallTemplate()},
       {"templates/goo_ball_moveable.json", MoveableGooBallTemplate()},
