@@ -295,6 +295,7 @@ def dead_ends(goo, name, level, save):
             verdict = outcome
         print(f"{name}: tower from the part at {at}: {how}: {verdict} (frame {state['frame']})")
         if save:
+            os.makedirs(save, exist_ok=True)
             with open(os.path.join(save, f"{name}_build{k}.json"), "w") as f:
                 f.write("[\n" + ",\n".join("  " + json.dumps(s) for s in steps) + "\n]\n")
     return found
