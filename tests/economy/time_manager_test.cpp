@@ -324,21 +324,25 @@ TEST_F(LevelTimeTest, TimePlayedInALevelMovesTheMenuClocksOn) {
     Menu();
     auto* panel = Get<EnergySystem>("EnergyPanel");
     auto* store = Get<GooTimeReward>("GooPanel");
-    // One energy and one goo per whole interval; the goo store starts one past its leftover.
-    EXPECT_EQ(GD().currEnergy, energy + (energyCount_ + c.played) / 300);
-    EXPECT_EQ(panel->currTime, (energyCount_ + c.played) % 300);
-    EXPECT_EQ(GD().totalBlackGoo, goo + (gooCount_ + c.played) / 100);
+    // One energy and one goo per whole interval; the goo store starts one past its leftover. The
+    // part of a tick that had passed when the menu was left may complete one more by the return.
+    const int energyTicks = energyCount_ + c.played;
+    EXPECT_EQ(GD().currEnergy, energy + energyTicks / 300);
+    EXPECT_NEAR(panel->currTime, energyTicks % 300 + 0.5, 0.5);
+    const int gooTicks = gooCount_ + c.played;
+    EXPECT_EQ(GD().totalBlackGoo, goo + gooTicks / 100);
     if (GD().totalBlackGoo != goo) {
       EXPECT_EQ(Stored(keys::TotalBlackGoo), GD().totalBlackGoo);
     }
-    EXPECT_EQ(store->currTime, (gooCount_ + c.played) % 100 + 1);
+    EXPECT_NEAR(store->currTime, gooTicks % 100 + 1.5, 0.5);
     EXPECT_FALSE(store->isAwayRewardAvailable) << "time played is not time away";
     EXPECT_FALSE(Shown("AwayPopUp"));
+    // The next case leaves a menu whose clocks have ticked (and stored their counts) again.
+    Frames(149);
     energyCount_ = panel->currTime;
     gooCount_ = store->currTime;
   }
 }
-
 
 // Quitting in a level: the next run finds the level's time in the stored counts (the stores lag by
 // up to a tick, as a ticking clock's do) and adds only its own time away.
@@ -369,7 +373,6 @@ TEST_F(LevelTimeTest, ARunThatEndsInALevelKeepsTheTimePlayedThere) {
     EXPECT_EQ(Get<EnergySystem>("EnergyPanel")->currTime, energyStored + 30);
   }
 }
-
 
 }  // namespace
 }  // namespace goo
