@@ -374,5 +374,39 @@ TEST_F(LevelTimeTest, ARunThatEndsInALevelKeepsTheTimePlayedThere) {
   }
 }
 
+// An away reward waiting for its claim holds the goo clock, in a level too: the level's time
+// neither grows the offer nor is paid as refills from the offer's stored ticks. The claim starts
+// the count again, and from then on the level's time counts. Here the offer comes from a pause of
+// the application during a level, so the count had been running in this run before it was held.
+TEST_F(LevelTimeTest, AnAwayRewardWaitingHoldsTheGooClockThroughALevel) {
+  Level();
+  Play(10);
+  Get<TimeManager>("Clock")->TimeManager_();
+  engine_->ApplicationPause(true);
+  engine::DateTime::SetClockOffsetSeconds(250.5);
+  engine_->ApplicationPause(false);
+  Menu();
+  auto* store = Get<GooTimeReward>("GooPanel");
+  ASSERT_TRUE(store->isAwayRewardAvailable);
+  const int offer = store->awayReward;
+  ASSERT_GE(offer, 2);
+  const int goo = GD().totalBlackGoo;
+  Level();
+  Play(300);
+  Menu();
+  store = Get<GooTimeReward>("GooPanel");
+  EXPECT_TRUE(store->isAwayRewardAvailable);
+  EXPECT_EQ(store->awayReward, offer);
+  EXPECT_EQ(GD().totalBlackGoo, goo);
+
+  store->ClamAwayReward();
+  Frames(150);
+  const int count = store->currTime;
+  Level();
+  Play(20);
+  Menu();
+  EXPECT_NEAR(Get<GooTimeReward>("GooPanel")->currTime, count + 20 + 1.5, 0.5);
+}
+
 }  // namespace
 }  // namespace goo
