@@ -1,9 +1,13 @@
 #include "economy/economy_limits.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "economy/time_manager.h"
+#include "platform/engine.h"
 #include "platform/player_prefs.h"
 #include "platform/services/log.h"
 #include "screens/canvas_manager.h"
@@ -51,6 +55,39 @@ int64_t StoredTicksPlusAway(std::string_view key, std::string_view owner, AwayAc
   account.startCredited = true;
   ticks += std::max(0, std::exchange(account.pausedSeconds, 0));
   return ticks;
+}
+
+namespace {
+
+double GameTime() {
+  return engine::Engine::Current().time();
+}
+
+}  // namespace
+
+void CountFromNow(AwayAccount& account, float tickSeconds) {
+  account.countedThrough = GameTime();
+  account.tickSeconds = tickSeconds;
+}
+
+void StopCount(AwayAccount& account) {
+  account.countedThrough = -1;
+}
+
+int64_t TakeStand(AwayAccount& account) {
+  if (account.countedThrough < 0 || !(account.tickSeconds > 0)) return 0;
+  const double stood = GameTime() - account.countedThrough;
+  if (!(stood >= account.tickSeconds)) return 0;
+  const double ticks = std::min(std::floor(stood / account.tickSeconds), static_cast<double>(INT_MAX));
+  // Only whole ticks are taken: the rest of a tick stays owed, so many short stands lose nothing.
+  account.countedThrough += ticks * account.tickSeconds;
+  return static_cast<int64_t>(ticks);
+}
+
+float UntilNextTick(const AwayAccount& account, float tickSeconds) {
+  if (account.countedThrough < 0) return tickSeconds;
+  const double due = account.countedThrough + account.tickSeconds - GameTime();
+  return static_cast<float>(std::clamp(due, 0.0, static_cast<double>(tickSeconds)));
 }
 
 Countdown CountdownAt(int currTime, int interval) {

@@ -38,11 +38,28 @@ int RefillInterval(int ticks, std::string_view owner, std::string_view field, bo
 
 // What one kind of refill clock (the energy panels, the goo store) still has to credit of the run's
 // time away: the away time worked out when the run started, and the whole seconds of pauses that
-// ended while no clock of the kind was running.
+// ended while no clock of the kind was running. And how far the kind's count has come in game time:
+// a clock that stands (its panel hidden, or gone with its scene) is still owed the time it stood.
 struct AwayAccount {
   bool startCredited = false;
   int pausedSeconds = 0;
+  // The game time the kind's count has been kept up to; below 0 while no count runs (the energy is
+  // full, an away reward waits for its claim, or no clock of the kind has started in this run).
+  double countedThrough = -1;
+  // The seconds one tick of the latest clock of the kind takes: the stand is counted in its ticks.
+  double tickSeconds = 1;
 };
+
+// The count of the kind runs from now on, in ticks of `tickSeconds`; StopCount: it does not run.
+void CountFromNow(AwayAccount& account, float tickSeconds);
+void StopCount(AwayAccount& account);
+// The whole ticks of game time since the kind's count was last kept (0 while no count runs); the
+// account counts them as kept and holds on to the part of a tick left over. The caller adds them to
+// the count, or they are lost.
+int64_t TakeStand(AwayAccount& account);
+// The game time until the kind's next tick is due, so that a clock that starts again after a stand
+// ticks where its count left off; a full tick when no count ran.
+float UntilNextTick(const AwayAccount& account, float tickSeconds);
 
 // The ticks a refill clock credits when it starts: its own stored count (a negative one reads as 0)
 // plus what its kind's account holds: the away-time clock's seconds at the first start of the run

@@ -59,24 +59,58 @@ void EnergySystem::ResetRun() {
 }
 
 void EnergySystem::Start() {
+  // While another panel still ticks, it keeps the count and nothing stood.
+  const EnergySystem* other = live_.Get();
+  const bool otherTicks = other && other != this && other->timer_.IsRunning();
   live_ = this;
-  CreditStoredTime();
+  CreditStoredTime(otherTicks ? 0 : economy::TakeStand(away_));
 }
 
 void EnergySystem::OnEnable() {
   // Hiding the panel stops its tick task but leaves the flag set; a level hides and shows its panel
-  // several times, and the count resumes instead of standing still for the rest of the scene.
-  if (isTimerStarted && !timer_.IsRunning()) RunTimer();
+  // several times, and the count resumes instead of standing still for the rest of the scene. The
+  // game time it stood hidden was played: it is credited first.
+  if (isTimerStarted && !timer_.IsRunning()) {
+    const int64_t stood = economy::TakeStand(away_);
+    CreditSeconds(static_cast<int64_t>(std::max(0, currTime)) + stood, stood > 0);
+    isEnergyLevelFull = IsEnergyLevelFull();
+    RunTimer();
+  }
 }
 
 int EnergySystem::Interval() {
   return economy::RefillInterval(energyAvailTime, "EnergySystem", "energyAvailTime", reportedInterval_);
 }
 
-void EnergySystem::CreditStoredTime() {
-  CreditSeconds(economy::StoredTicksPlusAway(keys::EnergySystemTimer, "EnergySystem", away_));
+float EnergySystem::TickLength() {
+  return economy::TickSeconds(timeSpeed, "EnergySystem", reportedSpeed_);
+}
+
+void EnergySystem::CreditStoredTime(int64_t stood) {
+  // The stored count is where the previous panel left it; the game time since then (a level played
+  // with its panel hidden, the loading scene) is owed too, unless the count had stopped (full).
+  CreditSeconds(economy::StoredTicksPlusAway(keys::EnergySystemTimer, "EnergySystem", away_) + stood,
+                stood > 0);
+  if (away_.countedThrough < 0) economy::CountFromNow(away_, TickLength());
   RunTimer();
   isEnergyLevelFull = IsEnergyLevelFull();
+}
+
+void EnergySystem::CountStandingClock() {
+  EnergySystem* panel = live_.Get();
+  // A ticking panel keeps the count itself; taking the stand as well would count its ticks twice.
+  if (panel && panel->timer_.IsRunning()) return;
+  const int64_t stood = economy::TakeStand(away_);
+  if (stood <= 0) return;
+  if (panel) {
+    panel->CreditSeconds(static_cast<int64_t>(std::max(0, panel->currTime)) + stood, true);
+    panel->isEnergyLevelFull = panel->IsEnergyLevelFull();
+    return;
+  }
+  // No panel to pay refills (its settings are the next panel's): the stored count grows, and the
+  // next panel credits its whole intervals when it starts.
+  const int stored = std::max(0, engine::PlayerPrefs::GetInt(keys::EnergySystemTimer, 0));
+  engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, economy::SaturateToInt(stored + stood));
 }
 
 void EnergySystem::CreditPause(int seconds) {
@@ -91,7 +125,7 @@ void EnergySystem::CreditPause(int seconds) {
   panel->isEnergyLevelFull = panel->IsEnergyLevelFull();
 }
 
-void EnergySystem::CreditSeconds(int64_t seconds) {
+void EnergySystem::CreditSeconds(int64_t seconds, bool store) {
   if (const int interval = Interval(); interval > 0) {
     const int64_t intervals = seconds / interval;
     GameData* gd = GameData::GD.Get();
@@ -106,13 +140,15 @@ void EnergySystem::CreditSeconds(int64_t seconds) {
     }
     currTime = economy::SaturateToInt(seconds - intervals * interval);
     // Stored with the credit: a run that ends before the next tick would otherwise leave the
-    // credited ticks in the store, and the next start would pay them again.
-    if (intervals >= 1) engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
+    // credited ticks in the store, and the next start would pay them again; or lose the game time
+    // of a stand, which the account has already counted as kept.
+    if (intervals >= 1 || store) engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
     // A leftover of 0 sits on an interval boundary that the credit above (or an empty count) has
     // already settled; refilling there again in the first frame would pay one interval twice.
     if (currTime == 0) isTimeRewardAdded = true;
   } else {
     currTime = economy::SaturateToInt(seconds);
+    if (store) engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
   }
 }
 
@@ -127,11 +163,14 @@ engine::Coroutine EnergySystem::StartTimer() {
   for (;;) {
     if (isEnergyLevelFull) {
       isTimerStarted = false;
+      economy::StopCount(away_);
       co_return;
     }
-    co_await engine::WaitForSeconds(economy::TickSeconds(timeSpeed, "EnergySystem", reportedSpeed_));
+    // After a stand the first tick comes where the count left off, not a whole tick from now.
+    co_await engine::WaitForSeconds(economy::UntilNextTick(away_, TickLength()));
     currTime = economy::SaturatingAdd(currTime, 1);
     engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
+    economy::CountFromNow(away_, TickLength());
   }
 }
 
@@ -150,6 +189,7 @@ void EnergySystem::Update() {
     if (!isTimerStarted && interval > 0) {
       currTime = 1;
       engine::PlayerPrefs::SetInt(keys::EnergySystemTimer, currTime);
+      economy::CountFromNow(away_, TickLength());
       RunTimer();
     }
     SetShown(buyEnergyPopUpButton.Get(), true);

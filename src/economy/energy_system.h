@@ -57,6 +57,9 @@ class EnergySystem : public engine::Component {
   // The whole seconds of a pause that has just ended: the panel that started last, while it is
   // there, credits them at once from where its countdown stands; else the next panel to start does.
   static void CreditPause(int seconds);
+  // The run's clock ticks in every scene: while no panel ticks (the level's is hidden, or none is
+  // there), the game time goes into the count, so a run that ends in a level keeps it.
+  static void CountStandingClock();
 
   // Forgets what this run's panels credited. For tests, which play many runs in one process.
   static void ResetRun();
@@ -67,12 +70,13 @@ class EnergySystem : public engine::Component {
   static economy::AwayAccount away_;
   static engine::Ref<EnergySystem> live_;
 
-  void CreditStoredTime();
+  void CreditStoredTime(int64_t stood);
   // Whole intervals of `seconds` (ticks into the current interval) become energy; the rest is where
-  // the countdown stands.
-  void CreditSeconds(int64_t seconds);
+  // the countdown stands. Stored when an interval was paid, or when `store` says so.
+  void CreditSeconds(int64_t seconds, bool store = false);
   void RunTimer();
   void RefreshAmount();
+  float TickLength();
   // The interval, or 0 when the scene's value cannot be used (the clock then stands).
   int Interval();
 

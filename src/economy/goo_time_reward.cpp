@@ -63,17 +63,70 @@ int GooTimeReward::Interval() {
   return economy::RefillInterval(gooAvailTime, "GooTimeReward", "gooAvailTime", reportedInterval_);
 }
 
+float GooTimeReward::TickLength() {
+  return economy::TickSeconds(timeSpeed, "GooTimeReward", reportedSpeed_);
+}
+
 void GooTimeReward::Start() {
+  // While another store still ticks, it keeps the count and nothing stood.
+  const GooTimeReward* other = live_.Get();
+  const bool otherTicks = other && other != this && other->timer_.IsRunning();
   live_ = this;
+  if (away_.countedThrough >= 0 && !otherTicks) {
+    // The count ran on in this run while no store was there (a level was played): the stored count
+    // and the stand since are game time played, paid as the refills the clock would have made; only
+    // the leftover goes on, with what the account holds of time away.
+    const int stored = std::max(0, engine::PlayerPrefs::GetInt(keys::GooTimeReward, 0));
+    const int64_t played = PayRefills(int64_t{stored} + economy::TakeStand(away_));
+    engine::PlayerPrefs::SetInt(keys::GooTimeReward, economy::SaturateToInt(played));
+  }
   const int64_t seconds = economy::StoredTicksPlusAway(keys::GooTimeReward, "GooTimeReward", away_);
   // With an offer the clock waits for the claim, and the leftover part of the interval is dropped.
   if (OfferAwayReward(seconds)) {
     KeepOfferStored(seconds);
+    economy::StopCount(away_);
     return;
   }
   // One past the leftover part of the interval (the energy panel keeps the leftover itself).
   currTime = economy::SaturateToInt(seconds + 1);
+  if (away_.countedThrough < 0) economy::CountFromNow(away_, TickLength());
   RunTimer();
+}
+
+int64_t GooTimeReward::PayRefills(int64_t ticks) {
+  const int interval = Interval();
+  if (interval <= 0 || ticks < interval) return ticks;
+  // One goo per whole interval, as every credit of time the clock did not tick itself.
+  const int64_t refills = ticks / interval;
+  if (GameData* gd = GameData::GD.Get()) {
+    gd->totalBlackGoo = static_cast<int>(
+        std::clamp<int64_t>(static_cast<int64_t>(gd->totalBlackGoo) + refills, 0, economy::kMaxGoo));
+    engine::PlayerPrefs::SetInt(keys::TotalBlackGoo, gd->totalBlackGoo);
+    RefreshGoo();
+  } else {
+    engine::Log::Error("GooTimeReward: no GameData; the goo of the time played is not credited");
+  }
+  return ticks % interval;
+}
+
+void GooTimeReward::CountStandingClock() {
+  GooTimeReward* store = live_.Get();
+  // A ticking store keeps the count itself; one holding an away reward has stopped it (no stand).
+  if (store && store->timer_.IsRunning()) return;
+  const int64_t stood = economy::TakeStand(away_);
+  if (stood <= 0) return;
+  if (store) {
+    store->currTime =
+        economy::SaturateToInt(store->PayRefills(int64_t{std::max(0, store->currTime)} + stood));
+    // A leftover of 0 is the boundary the refills above have paid.
+    if (store->currTime == 0) store->isTimeRewardAdded = true;
+    engine::PlayerPrefs::SetInt(keys::GooTimeReward, store->currTime);
+    return;
+  }
+  // In a level the goo is the level's: the stored count grows, and the menu's next store pays the
+  // refills when it starts.
+  const int stored = std::max(0, engine::PlayerPrefs::GetInt(keys::GooTimeReward, 0));
+  engine::PlayerPrefs::SetInt(keys::GooTimeReward, economy::SaturateToInt(stored + stood));
 }
 
 bool GooTimeReward::OfferAwayReward(int64_t seconds) {
@@ -126,6 +179,7 @@ void GooTimeReward::CreditPausedSeconds(int seconds) {
   // As at a start, the clock waits for the claim, which starts it again. The clock did not start
   // afresh, so the leftover part of the interval is kept; a leftover of 0 is a refill the offer made.
   StopCoroutine(timer_);
+  economy::StopCount(away_);
   currTime = economy::SaturateToInt(ticks % Interval());
   if (currTime == 0) isTimeRewardAdded = true;
 }
@@ -138,9 +192,11 @@ void GooTimeReward::RunTimer() {
 engine::Coroutine GooTimeReward::StartTimer() {
   // Unlike the energy clock this one never stops: it ends only with its object or the scene.
   for (;;) {
-    co_await engine::WaitForSeconds(economy::TickSeconds(timeSpeed, "GooTimeReward", reportedSpeed_));
+    // After a stand the first tick comes where the count left off, not a whole tick from now.
+    co_await engine::WaitForSeconds(economy::UntilNextTick(away_, TickLength()));
     currTime = economy::SaturatingAdd(currTime, 1);
     engine::PlayerPrefs::SetInt(keys::GooTimeReward, currTime);
+    economy::CountFromNow(away_, TickLength());
   }
 }
 
@@ -211,6 +267,7 @@ void GooTimeReward::ClamAwayReward() {
   if (!FlyIn(awayReward)) AddGooAtOnce(awayReward);
   // The claim pays the time the offer held in the store; the clock's fresh count replaces it.
   engine::PlayerPrefs::SetInt(keys::GooTimeReward, currTime);
+  economy::CountFromNow(away_, TickLength());
   RunTimer();
 }
 

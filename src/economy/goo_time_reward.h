@@ -53,6 +53,9 @@ class GooTimeReward : public engine::Component {
   // The whole seconds of a pause that has just ended: the store that started last, while it is
   // there, credits them at once from where its countdown stands; else the next store to start does.
   static void CreditPause(int seconds);
+  // The run's clock ticks in every scene: while no store ticks (in a level there is none), the game
+  // time goes into the stored count, and the menu's next store pays its refills.
+  static void CountStandingClock();
 
   // Forgets what this run's stores credited. For tests, which play many runs in one process.
   static void ResetRun();
@@ -73,6 +76,9 @@ class GooTimeReward : public engine::Component {
   void CreditPausedSeconds(int seconds);
   void RunTimer();
   void RefreshGoo();
+  float TickLength();
+  // Whole intervals of `ticks` of game time played become refills, one goo each; the leftover.
+  int64_t PayRefills(int64_t ticks);
   // Starts the menu's fly-in of `count` goo; false when there is no menu collector.
   bool FlyIn(int count);
   void AddGooAtOnce(int count);

@@ -112,6 +112,11 @@ void TimeManager::TimeManager_() {
   timeInSec = economy::SaturatingAdd(timeInSec, 1);
   engine::PlayerPrefs::SetInt(keys::timeInSec, timeInSec);
   engine::PlayerPrefs::SetString(keys::LeavingTime, engine::DateTime::Now().ToString("O"));
+  // This clock lives through every scene; the refill clocks do not (the level's energy panel is
+  // hidden during play, the goo store is only in the menu). Their counts go on with this tick, so
+  // the time played in a level refills, and a run that ends there has stored it.
+  EnergySystem::CountStandingClock();
+  GooTimeReward::CountStandingClock();
 }
 
 }  // namespace goo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/storage_keys.h"
@@ -250,6 +251,161 @@ TEST_F(PauseCreditTest, AClockThatIsNotThereGetsThePauseWhenItNextStarts) {
   goo_ = Get<GooTimeReward>("GooPanel");
   Frames(1);
   EXPECT_FALSE(goo_->isAwayRewardAvailable) << "taken once";
+}
+
+// A level as the refill clocks see it: its energy panel is hidden while the player plays and shown
+// over the pause popup and at the level's end; the goo store is not there at all.
+constexpr const char* kLevelScene = R"({"objects": [{"name": "LevelPanel", "active": false, "components": [
+  {"type": "EnergySystem", "settings": {"timeSpeed": 1, "energyAvailTime": 300, "totalEnergyRange": 20}}]}]})";
+
+// The menu with both refill clocks ticking once a second (the energy interval 300 s, the goo one
+// 100 s), 2.5 s after it was loaded with 2 energy: the energy count is 2, the goo count 3.
+class LevelTimeTest : public EconomyTest {
+ protected:
+  void SetUp() override {
+    EconomyTest::SetUp();
+    StartInMenu();
+  }
+  void StartInMenu() {
+    store_->SetInt(keys::CurrEnergy, 2);
+    Menu(150);
+    energyCount_ = Get<EnergySystem>("EnergyPanel")->currTime;
+    gooCount_ = Get<GooTimeReward>("GooPanel")->currTime;
+    ASSERT_EQ(energyCount_, 2);
+    ASSERT_EQ(gooCount_, 3);
+  }
+  void Menu(int frames = 1) {
+    Load(economy_testing::kMenuScene, "menu" + std::to_string(++loads_) + ".json");
+    Frames(frames);
+  }
+  void Level() { Load(kLevelScene, "level.json"); }
+  void Play(double seconds) { Frames(static_cast<int>(std::lround(seconds * 60))); }
+  static void ShowPanel(bool shown) { Object("LevelPanel")->SetActive(shown); }
+  int energyCount_ = 0;
+  int gooCount_ = 0;
+  int loads_ = 0;
+};
+
+// The game time played in a level counts on both refill clocks, whether the level's panel is shown
+// or hidden and although the goo store is not there; the game paused (the pause popup) does not.
+TEST_F(LevelTimeTest, TimePlayedInALevelMovesTheMenuClocksOn) {
+  struct Case {
+    const char* label;
+    double before, paused, shown, after;  // seconds played, in the pause popup, with the panel shown, played
+    int played;
+  };
+  const Case cases[] = {
+      {"20 s with the panel hidden", 20, 0, 0, 0, 20},
+      {"20 s around a 40 s pause popup", 10, 40, 0, 10, 20},
+      {"20 s, the panel shown for 5 of them", 10, 0, 5, 5, 20},
+      {"the pause popup at once, then 20 s", 0, 30, 0, 20, 20},
+      {"five minutes", 300, 0, 0, 0, 300},
+      {"an hour", 1800, 60, 10, 1790, 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int energy = GD().currEnergy;
+    const int goo = GD().totalBlackGoo;
+    Level();
+    Play(c.before);
+    if (c.paused > 0) {
+      ShowPanel(true);
+      engine_->SetTimeScale(0);
+      Play(c.paused);
+      engine_->SetTimeScale(1);
+      ShowPanel(false);
+    }
+    if (c.shown > 0) {
+      ShowPanel(true);
+      Play(c.shown);
+      ShowPanel(false);
+    }
+    Play(c.after);
+    Menu();
+    auto* panel = Get<EnergySystem>("EnergyPanel");
+    auto* store = Get<GooTimeReward>("GooPanel");
+    // One energy and one goo per whole interval; the goo store starts one past its leftover. The
+    // part of a tick that had passed when the menu was left may complete one more by the return.
+    const int energyTicks = energyCount_ + c.played;
+    EXPECT_EQ(GD().currEnergy, energy + energyTicks / 300);
+    EXPECT_NEAR(panel->currTime, energyTicks % 300 + 0.5, 0.5);
+    const int gooTicks = gooCount_ + c.played;
+    EXPECT_EQ(GD().totalBlackGoo, goo + gooTicks / 100);
+    if (GD().totalBlackGoo != goo) {
+      EXPECT_EQ(Stored(keys::TotalBlackGoo), GD().totalBlackGoo);
+    }
+    EXPECT_NEAR(store->currTime, gooTicks % 100 + 1.5, 0.5);
+    EXPECT_FALSE(store->isAwayRewardAvailable) << "time played is not time away";
+    EXPECT_FALSE(Shown("AwayPopUp"));
+    // The next case leaves a menu whose clocks have ticked (and stored their counts) again.
+    Frames(149);
+    energyCount_ = panel->currTime;
+    gooCount_ = store->currTime;
+  }
+}
+
+// Quitting in a level: the next run finds the level's time in the stored counts (the stores lag by
+// up to a tick, as a ticking clock's do) and adds only its own time away.
+TEST_F(LevelTimeTest, ARunThatEndsInALevelKeepsTheTimePlayedThere) {
+  for (const bool shownOnce : {false, true}) {
+    SCOPED_TRACE(shownOnce ? "the panel shown once" : "the panel never shown");
+    NewRun();
+    store_->DeleteAll();
+    StartInMenu();
+    Level();
+    if (shownOnce) {
+      ShowPanel(true);
+      Play(5);
+      ShowPanel(false);
+    }
+    Play(shownOnce ? 145 : 150);
+    EXPECT_EQ(GD().currEnergy, 2);
+    EXPECT_GE(Stored(keys::EnergySystemTimer), energyCount_ + 149);
+    EXPECT_LE(Stored(keys::EnergySystemTimer), energyCount_ + 150);
+    EXPECT_GE(Stored(keys::GooTimeReward), gooCount_ + 149);
+    EXPECT_LE(Stored(keys::GooTimeReward), gooCount_ + 150);
+
+    const int energyStored = Stored(keys::EnergySystemTimer);
+    NewRun();
+    LeftSecondsAgo(30);
+    Menu();
+    EXPECT_EQ(GD().currEnergy, 2);
+    EXPECT_EQ(Get<EnergySystem>("EnergyPanel")->currTime, energyStored + 30);
+  }
+}
+
+// An away reward waiting for its claim holds the goo clock, in a level too: the level's time
+// neither grows the offer nor is paid as refills from the offer's stored ticks. The claim starts
+// the count again, and from then on the level's time counts. Here the offer comes from a pause of
+// the application during a level, so the count had been running in this run before it was held.
+TEST_F(LevelTimeTest, AnAwayRewardWaitingHoldsTheGooClockThroughALevel) {
+  Level();
+  Play(10);
+  Get<TimeManager>("Clock")->TimeManager_();
+  engine_->ApplicationPause(true);
+  engine::DateTime::SetClockOffsetSeconds(250.5);
+  engine_->ApplicationPause(false);
+  Menu();
+  auto* store = Get<GooTimeReward>("GooPanel");
+  ASSERT_TRUE(store->isAwayRewardAvailable);
+  const int offer = store->awayReward;
+  ASSERT_GE(offer, 2);
+  const int goo = GD().totalBlackGoo;
+  Level();
+  Play(300);
+  Menu();
+  store = Get<GooTimeReward>("GooPanel");
+  EXPECT_TRUE(store->isAwayRewardAvailable);
+  EXPECT_EQ(store->awayReward, offer);
+  EXPECT_EQ(GD().totalBlackGoo, goo);
+
+  store->ClamAwayReward();
+  Frames(150);
+  const int count = store->currTime;
+  Level();
+  Play(20);
+  Menu();
+  EXPECT_NEAR(Get<GooTimeReward>("GooPanel")->currTime, count + 20 + 1.5, 0.5);
 }
 
 }  // namespace
