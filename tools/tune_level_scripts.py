@@ -92,6 +92,10 @@ def nearest_walker(state, spot):
             continue
         if not c.get("FollowPath", {}).get("inMovement"):
             continue
+        # A walker on its last leg into the pipe has its collider off: a press cannot take it.
+        col = next((x for x in o["components"] if x["type"] == "CircleCollider2D"), None)
+        if col and not col["enabled"]:
+            continue
         x, y = o["position"][:2]
         if any(math.hypot(x - m[0], y - m[1]) < PRESS_REACH for m in movable):
             continue
@@ -230,6 +234,15 @@ def usable_goo(state):
     return n
 
 
+def pipe_joined(state):
+    # The game's own word, which the reach above only approximates from the inside.
+    for o in state["objects"]:
+        for c in o["components"]:
+            if c["type"] == "GameData":
+                return bool(c["settings"].get("isSturctureAttachedToEndPoint"))
+    return False
+
+
 def game_state(state):
     for o in state["objects"]:
         for c in o["components"]:
@@ -264,7 +277,7 @@ def search_build(goo, name, level, part, pipe):
         steps, state = trial, after
         built.append(spot)
         placed += 1
-        joined = dist(spot, pipe) <= PIPE_REACH
+        joined = dist(spot, pipe) <= PIPE_REACH or pipe_joined(after)
     steps = steps + [{"frames": RUN_ON}]
     state = run(goo, level["scene"], steps)
     return steps, state, f"{placed} balls{', the pipe joined' if joined else ''}"
