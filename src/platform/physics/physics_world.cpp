@@ -50,19 +50,26 @@ void AddTo(std::vector<T*>& list, T* item, size_t T::*index) {
   list.push_back(item);
 }
 
-template <class T>
-bool RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
-  size_t i = item->*index;
-  if (i >= list.size() || list[i] != item) {
-    item->*index = kNotListed;
+// Swap-and-pop removal from a list whose entries know their place: `ownerOf(entry)` is the object
+// an entry stands for, and `index` the member where that object keeps its place in the list.
+template <class Entry, class T, class OwnerOf>
+bool RemoveFrom(std::vector<Entry>& list, T& item, size_t T::*index, OwnerOf ownerOf) {
+  size_t i = item.*index;
+  if (i >= list.size() || ownerOf(list[i]) != &item) {
+    item.*index = kNotListed;
     return false;
   }
-  list[i] = list.back();
-  list[i]->*index = i;
+  list[i] = std::move(list.back());
+  ownerOf(list[i])->*index = i;
   list.pop_back();
   // After the move: the item may have been the last one, moved onto itself.
-  item->*index = kNotListed;
+  item.*index = kNotListed;
   return true;
+}
+
+template <class T>
+bool RemoveFrom(std::vector<T*>& list, T* item, size_t T::*index) {
+  return RemoveFrom(list, *item, index, [](T* entry) { return entry; });
 }
 
 float WrapAngle(float a) {
@@ -393,13 +400,8 @@ void PhysicsWorldImpl::RememberPose(Rigidbody2D& rb) {
 }
 
 void PhysicsWorldImpl::RemoveSlot(Rigidbody2D& rb) {
-  size_t i = rb.listIndex_;
-  if (i >= bodies_.size() || bodies_[i].rb != &rb) return;
-  bodies_[i] = bodies_.back();
-  bodies_[i].rb->listIndex_ = i;
-  bodies_.pop_back();
-  rb.listIndex_ = kNotListed;
-  bodiesOrdered_ = false;
+  if (RemoveFrom(bodies_, rb, &Rigidbody2D::listIndex_, [](BodySlot& slot) { return slot.rb; }))
+    bodiesOrdered_ = false;
 }
 
 // ---- bodies ------------------------------------------------------------------------------------------
@@ -543,12 +545,7 @@ void PhysicsWorldImpl::Detach(Collider2D& c, bool objectAlive) {
 }
 
 void PhysicsWorldImpl::RemoveColliderSlot(Collider2D& c) {
-  size_t i = c.listIndex_;
-  if (i >= colliders_.size() || colliders_[i].collider != &c) return;
-  colliders_[i] = colliders_.back();
-  colliders_[i].collider->listIndex_ = i;
-  colliders_.pop_back();
-  c.listIndex_ = kNotListed;
+  RemoveFrom(colliders_, c, &Collider2D::listIndex_, [](ColliderSlot& slot) { return slot.collider; });
 }
 
 void PhysicsWorldImpl::Bind(Collider2D& c) {
