@@ -951,7 +951,6 @@ struct Sound {
 const std::vector<Sound>& Sounds() {
   static const std::vector<Sound> sounds = {
       {"click", Click},
-      {"pickup", [] { return Blop(260, 720, 0.09); }},
       {"attach", [] { return Blop(180, 420, 0.11); }},
       {"release", Release},
       {"break", Break},

@@ -7,7 +7,7 @@
 namespace goo {
 
 // Progress and per-level counters, one instance for the whole run. The store is the truth between
-// runs; this mirrors the part that play needs all the time.
+// runs; this holds a copy of the part that play needs all the time.
 class GameData : public engine::Component {
  public:
   static engine::Ref<GameData> GD;

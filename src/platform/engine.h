@@ -56,8 +56,8 @@ class AsyncOperation {
   std::shared_ptr<bool> done_ = std::make_shared<bool>(false);
 };
 
-// What the backends of a later stage plug in: physics steps, input sampling and drawing. The engine
-// calls them in the frame's order; without them those phases do nothing.
+// What the backends plug in: physics steps, input sampling and drawing. The engine calls them in the
+// frame's order; an engine without one (a test's) skips that phase.
 class PhysicsSystem {
  public:
   virtual ~PhysicsSystem() = default;

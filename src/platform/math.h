@@ -52,7 +52,8 @@ struct Vector3 {
 
   constexpr Vector3() = default;
   constexpr Vector3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
-  constexpr Vector3(Vector2 v) : x(v.x), y(v.y), z(0) {}  // NOLINT: implicit like the engines we mirror
+  // Implicit: a 2D point goes wherever a position is taken, with z 0.
+  constexpr Vector3(Vector2 v) : x(v.x), y(v.y), z(0) {}  // NOLINT
 
   constexpr operator Vector2() const { return {x, y}; }  // NOLINT
 
@@ -126,7 +127,7 @@ struct Quaternion {
     return n > 0 ? Quaternion{x / n, y / n, z / n, w / n} : Quaternion{};
   }
 
-  // Degrees, applied z then x then y, as mainstream engines do.
+  // Degrees; the rotation turns about z first, then x, then y.
   static Quaternion Euler(float ex, float ey, float ez);
   static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
   static Quaternion AngleAxis(float degrees, Vector3 axis);

@@ -7,7 +7,8 @@ namespace engine {
 
 Project Project::Default() {
   Project p;
-  // The layers every project has, at the indices mainstream engines give them.
+  // The layers every project has, at fixed indices, so a layer number in a file means the same in every
+  // project.
   p.layers_[0] = "Default";
   p.layers_[1] = "TransparentFX";
   p.layers_[2] = "Ignore Raycast";

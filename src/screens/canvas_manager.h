@@ -78,8 +78,8 @@ class CanvasManager : public engine::Component {
   void DeliverReward(AfterEffect effect, int type, engine::Transform* start, int amount,
                      engine::Button* button, const char* what);
 
-  // The one place where the level's screens meet the ads facade. The game has none yet: no facade
-  // exists, no video is offered and no interstitial shown; wiring one in changes only these bodies.
+  // The one place where the level's screens meet the ads facade (`AdsManager::AdsM`, set once the
+  // ads object is switched on); until then no video is offered and no interstitial shown.
   static bool AdsFacadeExists();
   static void ShowRewardedVideo();
   static void ShowInterstitialAndCacheNext();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,32 @@ TEST_F(LevelContentTest, EveryGameDataGrantsAlikeAndEveryLevelGrantsGoo) {
     ASSERT_GT(first.size(), static_cast<size_t>(level + 1));
     EXPECT_GT(first[static_cast<size_t>(level - 1)], 0) << "level " << level << " grants no goo";
   }
+}
+
+// A sound in the content folder is shipped with every build, so each one must be one the content
+// plays: named by a setting of some scene or template (the sound settings' defaults are written out
+// in every scene that plays them).
+TEST(ShippedContent, EverySoundIsNamedByAScene) {
+  const std::filesystem::path content(GOO_TEST_CONTENT_DIR);
+  std::set<std::string> named;
+  auto collect = [&](auto&& self, const engine::Json& j) -> void {
+    if (j.is_string()) named.insert(j.get<std::string>());
+    if (j.is_structured())
+      for (const auto& v : j) self(self, v);
+  };
+  for (const char* folder : {"scenes", "templates"})
+    for (const auto& e : std::filesystem::directory_iterator(content / folder)) {
+      if (e.path().extension() != ".json") continue;
+      std::ifstream in(e.path());
+      collect(collect, engine::Json::parse(in));
+    }
+  int sounds = 0;
+  for (const auto& e : std::filesystem::directory_iterator(content / "sounds")) {
+    ++sounds;
+    EXPECT_TRUE(named.count(e.path().stem().string()))
+        << e.path().filename() << " is shipped but never played";
+  }
+  EXPECT_GT(sounds, 0);
 }
 
 }  // namespace

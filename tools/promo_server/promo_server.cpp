@@ -203,6 +203,10 @@ bool PromoServer::Start(std::string& error) {
   });
   // Idle kept-alive connections end quickly, so stopping never waits long for a client to hang up.
   impl.server.set_keep_alive_timeout(1);
+  // An answer goes out in several writes (status and headers, then the body). Held back until the
+  // client acknowledged the first, and the client acknowledging late, each answer on a kept-alive
+  // connection waited some 40 ms, so a download ended at a different frame from run to run.
+  impl.server.set_tcp_nodelay(true);
   if (options_.port == 0) {
     port_ = impl.server.bind_to_any_port(options_.host);
     if (port_ <= 0) {

@@ -127,9 +127,9 @@ class AudioSystem {
 };
 
 // A sound emitter on an object. Settings: the clip's name (sounds/<clip>.wav), volume, pitch, loop
-// and playOnAwake (plays each time the component becomes enabled and active, as mainstream engines
-// do). Pitch is taken when a play starts; volume also applies to a playing clip. Disabling,
-// deactivating or destroying the source stops everything it plays.
+// and playOnAwake (plays each time the component becomes enabled and active). Pitch is taken when a play
+// starts; volume also applies to a playing clip. Disabling, deactivating or destroying the source stops
+// everything it plays.
 class AudioSource : public Component {
  public:
   std::string clip;

@@ -44,7 +44,7 @@ AudioSource::~AudioSource() {
 
 void AudioSource::Play() {
   AudioSystem* audio = AudioSystem::Current();
-  // As in mainstream engines a disabled source stays quiet: nothing would stop it otherwise.
+  // A disabled source stays quiet: nothing would stop it otherwise.
   if (!audio || !isActiveAndEnabled()) return;
   audio->Stop(main_);
   main_ = 0;

@@ -228,7 +228,7 @@ AudioSystem::AudioSystem(Output output) : impl_(std::make_unique<Impl>()) {
         SDL_TLSCleanup();
       });
     } catch (const std::system_error&) {
-      Impl::Open(o);  // no thread to spare: opened here, as it always used to be
+      Impl::Open(o);  // no thread to spare: opened on this thread, before the first frame
     }
   }
   current = this;

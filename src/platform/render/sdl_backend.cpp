@@ -966,7 +966,7 @@ bool SdlRenderBackend::PumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        // The engines we mirror number left 0, right 1, middle 2.
+        // Input numbers the buttons left 0, right 1, middle 2; SDL counts them 1, 3, 2.
         int button = e.button.button == SDL_BUTTON_LEFT     ? 0
                      : e.button.button == SDL_BUTTON_RIGHT  ? 1
                      : e.button.button == SDL_BUTTON_MIDDLE ? 2

@@ -106,7 +106,7 @@ class RectMask2D final : public Component {
 
 namespace RectTransformUtility {
 bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen);
-// A screen point in the element's own units, relative to its pivot (as the mainstream call).
+// A screen point in the element's own units, relative to its pivot.
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, Vector2& local);
 Vector2 WorldToScreenPoint(const Camera& camera, Vector3 world);
 }  // namespace RectTransformUtility
