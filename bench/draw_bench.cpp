@@ -13,8 +13,8 @@
 
 #include "core/game_components.h"
 #include "platform/engine.h"
+#include "platform/internal/render/sdl_backend.h"
 #include "platform/project.h"
-#include "platform/render/sdl_backend.h"
 #include "platform/services/random.h"
 #include "platform/ui/ui_system.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/internal/render/sdl_private.h"
 #include "platform/render/png.h"
-#include "platform/render/sdl_private.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::QuietLog();

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/resample.h"
 #include "platform/engine.h"
+#include "platform/internal/audio/resample.h"
 #include "platform/services/log.h"
 #include "platform/timing_trace.h"
 

@@ -1,4 +1,4 @@
-#include "platform/audio/resample.h"
+#include "platform/internal/audio/resample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "platform/game_object.h"
-#include "platform/physics/world_impl.h"
+#include "platform/internal/physics/world_impl.h"
 #include "platform/transform.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "platform/physics/distance_joint_2d.h"
 
 #include "platform/game_object.h"
-#include "platform/physics/world_impl.h"
+#include "platform/internal/physics/world_impl.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "platform/internal/physics/world_impl.h"
 #include "platform/physics/physics.h"
-#include "platform/physics/world_impl.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/game_object.h"
-#include "platform/physics/world_impl.h"
+#include "platform/internal/physics/world_impl.h"
 #include "platform/services/log.h"
 #include "platform/transform.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/game_object.h"
-#include "platform/physics/world_impl.h"
+#include "platform/internal/physics/world_impl.h"
 #include "platform/transform.h"
 
 namespace engine {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "platform/internal/render/sdl_private.h"
 #include "platform/json_file.h"
-#include "platform/render/sdl_private.h"
 
 namespace engine {
 

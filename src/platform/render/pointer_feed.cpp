@@ -1,4 +1,4 @@
-#include "platform/render/pointer_feed.h"
+#include "platform/internal/render/pointer_feed.h"
 
 #include <algorithm>
 

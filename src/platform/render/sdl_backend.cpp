@@ -1,4 +1,4 @@
-#include "platform/render/sdl_backend.h"
+#include "platform/internal/render/sdl_backend.h"
 
 #include <SDL_ttf.h>
 
@@ -12,10 +12,10 @@
 #include <unordered_set>
 
 #include "platform/input.h"
+#include "platform/internal/render/pointer_feed.h"
+#include "platform/internal/render/sdl_private.h"
 #include "platform/render/draw_context.h"
-#include "platform/render/pointer_feed.h"
 #include "platform/render/render_components.h"
-#include "platform/render/sdl_private.h"
 #include "platform/services/log.h"
 #include "platform/transform.h"
 

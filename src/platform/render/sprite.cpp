@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "platform/engine.h"
-#include "platform/render/sdl_private.h"
+#include "platform/internal/render/sdl_private.h"
 #include "platform/render/texture.h"
 #include "platform/services/log.h"
 

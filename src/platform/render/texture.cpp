@@ -1,6 +1,6 @@
 #include "platform/render/texture.h"
 
-#include "platform/render/sdl_private.h"
+#include "platform/internal/render/sdl_private.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/resample.h"
+#include "platform/internal/audio/resample.h"
 #include "support/engine_fixture.h"
 #include "support/wav_file.h"
 

@@ -1,4 +1,4 @@
-#include "platform/physics/pair_grid.h"
+#include "platform/internal/physics/pair_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/render/pointer_feed.h"
+#include "platform/internal/render/pointer_feed.h"
 #include "render_fixture.h"
 
 using engine::Pointer;

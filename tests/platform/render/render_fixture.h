@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/input.h"
+#include "platform/internal/render/sdl_backend.h"
 #include "platform/render/png.h"
 #include "platform/render/render_components.h"
-#include "platform/render/sdl_backend.h"
 #include "support/sample_components.h"
 
 namespace render_testing {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/internal/render/sdl_backend.h"
 #include "platform/render/png.h"
-#include "platform/render/sdl_backend.h"
 #include "platform/render/sprite.h"
 #include "ui_fixture.h"
 

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/internal/engine_only.h"
+
 namespace engine {
 
 // Linear-interpolation resampling of interleaved 16-bit samples: output frame i reads the input at

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/internal/engine_only.h"
 
 // The world's Box2D side, shared by the physics sources only: game headers never see Box2D.
 
@@ -12,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/internal/physics/pair_grid.h"
 #include "platform/physics/collider_2d.h"
 #include "platform/physics/distance_joint_2d.h"
-#include "platform/physics/pair_grid.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody_2d.h"
 

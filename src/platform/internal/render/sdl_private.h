@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/internal/engine_only.h"
 
 // SDL types shared by the render layer's sources. Game code never includes this header.
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/internal/engine_only.h"
 #include "platform/math.h"
 
 namespace engine {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/internal/engine_only.h"
 #include "platform/render/png.h"
 
 namespace engine {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/internal/engine_only.h"
 
 // Physics sources only: game headers never see Box2D.
 
