@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/ads_manager.h"
@@ -76,8 +77,9 @@ class AdsFacadeTest : public testing_support::StoreTest {
   }
 
   // Starts the ads object and waits until every placement that fills has loaded.
-  void Start(const Fill& fill) {
-    ads::AdNetworks::UseStandIns(Settings(fill));
+  void Start(const Fill& fill) { StartWith(Settings(fill)); }
+  void StartWith(StandInSettings settings) {
+    ads::AdNetworks::UseStandIns(std::move(settings));
     engine::GameObject* object = engine::CreateGameObject("AdsManager");
     manager_ = object->AddComponent<AdsManager>();
     manager_->uAds = object->AddComponent<UAds>();
@@ -268,6 +270,20 @@ TEST_F(AdsFacadeTest, RewardedLoadFailuresAreRetriedWithABoundedBackoff) {
   EXPECT_LE(failures, 10u);
   EXPECT_FLOAT_EQ(display_->rewardedRetrySeconds(), DisplayAdsScript::kMaxRetrySeconds);
   EXPECT_FALSE(display_->hasRewardedAd);
+}
+
+// The display kind's script counts the game's own reloads: the first load finds no fill, the
+// retry after the backoff's first second fills.
+TEST_F(AdsFacadeTest, DisplayAdKindFollowsItsScriptedLoadsThroughTheGamesRetry) {
+  StoreIds();
+  StandInSettings s = Settings({.videoZone = false});
+  s.display["rewarded"].loads = {false, true};
+  StartWith(s);
+  EXPECT_EQ(LogCount("HandleRewardedAdFailedToLoad event received with message: No fill"), 1u);
+  EXPECT_FALSE(display_->hasRewardedAd);
+  Seconds(1.5);
+  EXPECT_TRUE(display_->hasRewardedAd);
+  EXPECT_EQ(LogCount("HandleRewardedAdFailedToLoad event received with message: No fill"), 1u);
 }
 
 TEST_F(AdsFacadeTest, ThePlayerClosingThePlaceholderDecidesTheOutcome) {
