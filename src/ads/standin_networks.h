@@ -4,7 +4,9 @@
 // placements and ad objects load after a delay, show, and report through listener callbacks and
 // object events on later frames of the main loop. In a window a shown ad is a full-screen
 // placeholder drawn over the game; its close button decides the outcome. What each placement does
-// (fill, load delay, outcome) comes from a settings file, so every path can be played headless.
+// (fill, or what each load in turn gets; load delay; outcome) comes from a settings file, so every
+// path can be played headless. A video placement that did not fill is loaded again after a pause, as
+// a network does by itself.
 
 #include <algorithm>
 #include <cstddef>
