@@ -65,9 +65,40 @@ bool ReadSeconds(const engine::Json& j, const std::string& place, double lo, dou
   return true;
 }
 
-bool ReadSlot(const engine::Json& j, const std::string& place, StandInSlot& slot, std::string& error) {
+// Enough for any script of loads a test plays; the last entry holds from then on anyway.
+constexpr size_t kMaxLoads = 100;
+constexpr double kMinRetryDelay = 0.1;
+
+bool ReadLoads(const engine::Json& j, const std::string& place, std::vector<bool>& out, std::string& error) {
+  if (!j.is_array() || j.empty() || j.size() > kMaxLoads) {
+    error = place + ": must be a list of \"fill\" and \"no fill\" (1 to " + std::to_string(kMaxLoads) +
+            " entries)";
+    return false;
+  }
+  std::vector<bool> loads;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const std::string text = j[i].is_string() ? j[i].get<std::string>() : "";
+    if (text != "fill" && text != "no fill") {
+      error = place + " > " + std::to_string(i + 1) + ": must be \"fill\" or \"no fill\", got " +
+              engine::QuoteJson(j[i]);
+      return false;
+    }
+    loads.push_back(text == "fill");
+  }
+  out = std::move(loads);
+  return true;
+}
+
+// `video`: a video-network placement, which retries a load that did not fill by itself (the game
+// reloads a display ad itself).
+bool ReadSlot(const engine::Json& j, const std::string& place, bool video, StandInSlot& slot,
+              std::string& error) {
   if (!j.is_object()) {
     error = place + ": must be an object";
+    return false;
+  }
+  if (j.contains("fill") && j.contains("loads")) {
+    error = place + ": give fill or loads, not both";
     return false;
   }
   for (const auto& [key, value] : j.items()) {
@@ -78,8 +109,15 @@ bool ReadSlot(const engine::Json& j, const std::string& place, StandInSlot& slot
         return false;
       }
       slot.fill = value.get<bool>();
+    } else if (key == "loads") {
+      if (!ReadLoads(value, at, slot.loads, error)) return false;
     } else if (key == "loadDelay") {
       if (!ReadSeconds(value, at, 0, kMaxLoadDelay, slot.loadDelay, error)) return false;
+    } else if (key == "retryDelay" && video) {
+      if (!ReadSeconds(value, at, kMinRetryDelay, kMaxLoadDelay, slot.retryDelay, error)) return false;
+    } else if (key == "retryDelay") {
+      error = at + ": for video placements only (the game reloads a display ad itself)";
+      return false;
     } else if (key == "show") {
       const std::string text = value.is_string() ? value.get<std::string>() : "";
       if (text == "finished") {
@@ -96,7 +134,8 @@ bool ReadSlot(const engine::Json& j, const std::string& place, StandInSlot& slot
         return false;
       }
     } else {
-      error = at + ": unknown member (fill, loadDelay, show)";
+      error = at + (video ? ": unknown member (fill, loads, loadDelay, retryDelay, show)"
+                          : ": unknown member (fill, loads, loadDelay, show)");
       return false;
     }
   }
@@ -118,7 +157,8 @@ bool ReadSlots(const engine::Json& j, const std::string& place, const StandInSlo
     StandInSlot slot = base;
     // A placement the file names fills unless it says otherwise, also under --dev.
     slot.fill = true;
-    if (!ReadSlot(value, place + " > " + engine::QuoteText(key), slot, error)) return false;
+    if (!ReadSlot(value, place + " > " + engine::QuoteText(key), allowed == nullptr, slot, error))
+      return false;
     out[key] = slot;
   }
   return true;
@@ -405,17 +445,26 @@ void StandInVideoNetwork::Initialize(const std::string& gameId, bool /*testMode*
 }
 
 void StandInVideoNetwork::Load(const std::string& placementId) {
-  placements_[placementId].state = State::Loading;
+  Placement& placement = placements_[placementId];
+  placement.state = State::Loading;
   const StandInSlot& slot = hub_.settings().Video(placementId);
   hub_.Post(
-      [this, placementId, fill = slot.fill] {
+      [this, placementId, fill = slot.Fills(placement.loads++), retryDelay = slot.retryDelay] {
         auto it = placements_.find(placementId);
         if (it == placements_.end() || it->second.state != State::Loading) return;
         it->second.state = fill ? State::Ready : State::NoFill;
-        if (fill)
+        if (fill) {
           Notify([&](VideoAdsListener& l) { l.OnAdsReady(placementId); });
-        else
-          Notify([&](VideoAdsListener& l) { l.OnAdsDidError("No fill for placement " + placementId); });
+          return;
+        }
+        // A network keeps asking for a placement that did not fill; the game never asks again.
+        hub_.Post(
+            [this, placementId] {
+              auto again = placements_.find(placementId);
+              if (again != placements_.end() && again->second.state == State::NoFill) Load(placementId);
+            },
+            retryDelay);
+        Notify([&](VideoAdsListener& l) { l.OnAdsDidError("No fill for placement " + placementId); });
       },
       slot.loadDelay);
 }
@@ -465,7 +514,7 @@ class StandInDisplayAd final : public DisplayAd, public std::enable_shared_from_
       failure = "Internal error: the ad network is not initialised";
     else if (unitId_.empty())
       failure = "Invalid request: empty ad unit id";
-    else if (!slot.fill)
+    else if (!slot.Fills(network_.NextLoad(kind_)))
       failure = "No fill";
     network_.hub().Post(
         [weak, token, failure] {

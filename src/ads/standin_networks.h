@@ -4,8 +4,12 @@
 // placements and ad objects load after a delay, show, and report through listener callbacks and
 // object events on later frames of the main loop. In a window a shown ad is a full-screen
 // placeholder drawn over the game; its close button decides the outcome. What each placement does
-// (fill, load delay, outcome) comes from a settings file, so every path can be played headless.
+// (fill, or what each load in turn gets; load delay; outcome) comes from a settings file, so every
+// path can be played headless. A video placement that did not fill is loaded again after a pause, as
+// a network does by itself.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +30,13 @@ struct StandInSlot {
   bool fill = true;
   double loadDelay = 1;
   StandInOutcome show = StandInOutcome::Finished;
+  // What each load of the placement gets in turn (true: fill); the last holds for every later load.
+  // Empty: `fill`, every time.
+  std::vector<bool> loads;
+  // A video placement that did not fill is loaded again this long after.
+  double retryDelay = 30;
+
+  bool Fills(size_t load) const { return loads.empty() ? fill : loads[std::min(load, loads.size() - 1)]; }
 };
 
 struct StandInSettings {
@@ -121,6 +132,7 @@ class StandInVideoNetwork final : public VideoAdNetwork {
   enum class State { Loading, Ready, NoFill, Showing };
   struct Placement {
     State state = State::Loading;
+    size_t loads = 0;  // started so far, the next one's place in the settings' `loads`
   };
   void Load(const std::string& placementId);
   template <class Fn>
@@ -145,9 +157,13 @@ class StandInDisplayNetwork final : public DisplayAdNetwork {
 
   StandInHub& hub() { return hub_; }
   bool pauseOnBackground() const { return pauseOnBackground_; }
+  // The place of a load that reaches the network among those of its kind (all objects together),
+  // counted from 0.
+  size_t NextLoad(DisplayAd::Kind kind) { return loads_[kind]++; }
 
  private:
   StandInHub& hub_;
+  std::map<DisplayAd::Kind, size_t> loads_;
   bool initialized_ = false;
   bool pauseOnBackground_ = false;
 };

@@ -1252,6 +1252,12 @@ class GameSession {
     engine_ = std::make_unique<Engine>(std::move(*project));
     engine_->SetPhysics(physics_.get());
     engine_->AddFramePoll(&EventLogger::Poll);
+    // Events are stamped with the frame loop's clock, which replays exactly under a fixed frame time.
+    Analytics::SetClock([] {
+      if (!Engine::HasCurrent()) return AnalyticsClock{};
+      const Engine& engine = Engine::Current();
+      return AnalyticsClock{engine.frameCount(), engine.realtimeSinceStartup()};
+    });
     engine_->AddFramePoll([audio = audio_.get()] { audio->Poll(); });
     engine_->AddFramePoll(&Http::Poll);
     engine_->SetInput(&Pointer::Instance());

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/ads_manager.h"
@@ -36,7 +37,13 @@ StandInSettings Settings(const Fill& f) {
   StandInSettings s;
   s.adSeconds = 2;
   s.closeAfter = 1;
-  auto slot = [&](bool fill) { return StandInSlot{fill, 0.2, f.show}; };
+  auto slot = [&](bool fill) {
+    StandInSlot one;
+    one.fill = fill;
+    one.loadDelay = 0.2;
+    one.show = f.show;
+    return one;
+  };
   s.fallback = slot(false);
   s.video[UAds::kRewardedPlacement] = slot(f.videoZone);
   s.video[std::string(StandInSettings::kDefaultPlacement)] = slot(f.videoDefault);
@@ -70,8 +77,9 @@ class AdsFacadeTest : public testing_support::StoreTest {
   }
 
   // Starts the ads object and waits until every placement that fills has loaded.
-  void Start(const Fill& fill) {
-    ads::AdNetworks::UseStandIns(Settings(fill));
+  void Start(const Fill& fill) { StartWith(Settings(fill)); }
+  void StartWith(StandInSettings settings) {
+    ads::AdNetworks::UseStandIns(std::move(settings));
     engine::GameObject* object = engine::CreateGameObject("AdsManager");
     manager_ = object->AddComponent<AdsManager>();
     manager_->uAds = object->AddComponent<UAds>();
@@ -264,6 +272,20 @@ TEST_F(AdsFacadeTest, RewardedLoadFailuresAreRetriedWithABoundedBackoff) {
   EXPECT_FALSE(display_->hasRewardedAd);
 }
 
+// The display kind's script counts the game's own reloads: the first load finds no fill, the
+// retry after the backoff's first second fills.
+TEST_F(AdsFacadeTest, DisplayAdKindFollowsItsScriptedLoadsThroughTheGamesRetry) {
+  StoreIds();
+  StandInSettings s = Settings({.videoZone = false});
+  s.display["rewarded"].loads = {false, true};
+  StartWith(s);
+  EXPECT_EQ(LogCount("HandleRewardedAdFailedToLoad event received with message: No fill"), 1u);
+  EXPECT_FALSE(display_->hasRewardedAd);
+  Seconds(1.5);
+  EXPECT_TRUE(display_->hasRewardedAd);
+  EXPECT_EQ(LogCount("HandleRewardedAdFailedToLoad event received with message: No fill"), 1u);
+}
+
 TEST_F(AdsFacadeTest, ThePlayerClosingThePlaceholderDecidesTheOutcome) {
   for (bool waitToTheEnd : {false, true}) {
     SCOPED_TRACE(waitToTheEnd);
@@ -346,6 +368,78 @@ TEST_F(VideoAdsButtonTest, DevelopmentBuildMakesTheButtonUsableAtOnce) {
   EXPECT_FALSE(poller_->checkState);
 }
 
+// What the video network tells a listener about the placement "scripted", in order: "ready",
+// "no fill", "start", "finish".
+struct VideoLog final : ads::VideoAdsListener {
+  std::vector<std::string> events;
+  void OnAdsReady(const std::string& id) override {
+    if (id == "scripted") events.push_back("ready");
+  }
+  void OnAdsDidError(const std::string& message) override {
+    if (message == "No fill for placement scripted") events.push_back("no fill");
+  }
+  void OnAdsDidStart(const std::string& id) override {
+    if (id == "scripted") events.push_back("start");
+  }
+  void OnAdsDidFinish(const std::string& id, ads::ShowResult) override {
+    if (id == "scripted") events.push_back("finish");
+  }
+};
+
+// A placement that does not fill is asked again later, as a real network keeps trying; the file
+// scripts what each load of a placement gets, the last answer holding from then on.
+TEST_F(AdsFacadeTest, VideoPlacementTriesAgainAfterNoFillAndFollowsItsScriptedLoads) {
+  struct Case {
+    const char* name;
+    std::vector<bool> loads;  // empty: the plain fill flag, false
+    bool showOnReady;         // show the first ready ad, so later loads come from the reload
+    std::vector<std::string> events;
+    bool readyAtEnd;
+  };
+  const Case cases[] = {
+      {"no fill, then fill", {false, true}, false, {"no fill", "ready"}, true},
+      {"twice no fill, then fill", {false, false, true}, false, {"no fill", "no fill", "ready"}, true},
+      {"the reload after a show continues the script",
+       {true, false, true},
+       true,
+       {"ready", "start", "finish", "no fill", "ready"},
+       true},
+      {"never fills: asked again and again", {}, false, {"no fill", "no fill", "no fill"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandInSettings s;
+    s.adSeconds = 0.5;
+    s.closeAfter = 0.5;
+    StandInSlot slot;
+    slot.fill = false;
+    slot.loadDelay = 0.2;
+    slot.loads = c.loads;
+    slot.retryDelay = 0.5;
+    s.fallback.fill = false;
+    s.video["scripted"] = slot;
+    ads::AdNetworks::UseStandIns(s);
+    ads::VideoAdNetwork& video = ads::AdNetworks::Video();
+    VideoLog log;
+    video.AddListener(&log);
+    video.Initialize("1234567", true);
+    bool shown = false;
+    // Three loads of 0.2 s with pauses of 0.5 s between them end at about 1.6 s; the fourth would
+    // end at 2.3 s.
+    for (int frame = 0; frame < 120; ++frame) {
+      Frames(1);
+      if (c.showOnReady && !shown && video.IsReady("scripted")) {
+        video.Show("scripted");
+        shown = true;
+      }
+    }
+    EXPECT_EQ(log.events, c.events);
+    EXPECT_EQ(video.IsReady("scripted"), c.readyAtEnd);
+    video.RemoveListener(&log);
+    ads::AdNetworks::Reset();
+  }
+}
+
 TEST(AdsStandInSettingsTest, FileIsCheckedMemberByMember) {
   const StandInSettings base = StandInSettings::ForRun(true, false);
   struct Case {
@@ -365,6 +459,15 @@ TEST(AdsStandInSettingsTest, FileIsCheckedMemberByMember) {
       {R"({"video": {"video": {"loadDelay": -1}}})", "must be from 0 to 3600"},
       {R"({"video": {"video": {"fill": 1}}})", "must be true or false"},
       {R"({"video": {"video": {"fil": true}}})", "unknown member"},
+      {R"({"video": {"video": {"loads": "no fill"}}})", "must be a list of \"fill\" and \"no fill\""},
+      {R"({"video": {"video": {"loads": []}}})", "must be a list of \"fill\" and \"no fill\""},
+      {R"({"video": {"video": {"loads": ["fill", "nofill"]}}})",
+       "\"video\" > \"video\" > \"loads\" > 2: must be \"fill\" or \"no fill\", got \"nofill\""},
+      {R"({"video": {"video": {"loads": ["fill", true]}}})", "> 2: must be \"fill\" or \"no fill\""},
+      {R"({"video": {"video": {"fill": true, "loads": ["fill"]}}})", "give fill or loads, not both"},
+      {R"({"video": {"video": {"retryDelay": 0}}})", "must be from 0.1 to 3600"},
+      {R"({"video": {"video": {"retryDelay": "1"}}})", "must be a number"},
+      {R"({"display": {"rewarded": {"retryDelay": 1}}})", "video placements only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -382,6 +485,17 @@ TEST(AdsStandInSettingsTest, FileIsCheckedMemberByMember) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
+  // A scripted sequence, for a video placement and a display kind alike.
+  std::string error;
+  auto scripted = StandInSettings::Parse(
+      engine::Json::parse(R"({"video": {"video": {"loads": ["no fill", "fill"], "retryDelay": 2}},
+                               "display": {"rewarded": {"loads": ["no fill", "no fill", "fill"]}}})"),
+      base, error);
+  ASSERT_TRUE(scripted) << error;
+  EXPECT_EQ(scripted->Video("video").loads, (std::vector<bool>{false, true}));
+  EXPECT_DOUBLE_EQ(scripted->Video("video").retryDelay, 2);
+  EXPECT_EQ(scripted->Display(ads::DisplayAd::Kind::Rewarded).loads, (std::vector<bool>{false, false, true}));
+  EXPECT_DOUBLE_EQ(scripted->Video("rewardedVideoZone").retryDelay, StandInSlot{}.retryDelay);
   // Without a file: a window lets the player decide, --dev fills nothing.
   EXPECT_EQ(StandInSettings::ForRun(false, false).Video("video").show, StandInOutcome::Player);
   EXPECT_FALSE(StandInSettings::ForRun(true, true).Video("video").fill);

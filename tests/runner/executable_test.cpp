@@ -13,6 +13,7 @@
 
 #include "platform/component_type.h"
 #include "platform/render/png.h"
+#include "platform/services/date_time.h"
 #include "platform/services/key_value_store.h"
 
 namespace {
@@ -289,6 +290,28 @@ TEST_F(RunnerExecutableTest, RunsTheShippedContentByDefault) {
     GTEST_SKIP() << "no content/project.json yet";
   Result r = Goo({"--headless", "--frames", "10", "--data-dir", (dir_ / "data").string()});
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A level's start event says in its file line when it fired, on the run's replayable clock and the
+// game's own; the dump shows the same event without the wall clock, so replays dump alike.
+TEST_F(RunnerExecutableTest, AnalyticsLinesAreStampedWithTheFrameLoopsClock) {
+  if (!fs::exists(fs::path(GOO_TEST_CONTENT_DIR) / "project.json"))
+    GTEST_SKIP() << "no content/project.json yet";
+  const fs::path dump = dir_ / "end.json";
+  Result r = Goo({"--headless", "--scene", "2", "--frames", "10", "--data-dir", (dir_ / "data").string(),
+                  "--dump", dump.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = ReadText(dir_ / "data" / "analytics.jsonl");
+  Json line = Json::parse(text.substr(0, text.find('\n')));
+  EXPECT_EQ(line["name"], "LevelStarted");
+  EXPECT_EQ(line["seq"], 1);
+  EXPECT_EQ(line["frame"], 2);  // the level's first Update
+  EXPECT_DOUBLE_EQ(line["runSeconds"].get<double>(), 2.0 / 60);
+  EXPECT_TRUE(engine::DateTime::Parse(line.value("timestamp", ""))) << line;
+  line.erase("timestamp");
+  const Json dumped = Json::parse(ReadText(dump))["analytics"];
+  ASSERT_FALSE(dumped.empty());
+  EXPECT_EQ(dumped[0], line);
 }
 
 }  // namespace

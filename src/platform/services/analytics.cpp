@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/services/date_time.h"
 #include "platform/services/log.h"
 #include "platform/services/rotating_file.h"
 
@@ -21,6 +22,8 @@ struct AnalyticsState {
   bool progressionInitialized = false;
   DependencyStatus dependencyStatus = DependencyStatus::Available;
   std::vector<std::function<void(DependencyStatus)>> pendingChecks;
+  std::function<AnalyticsClock()> clock;
+  uint64_t sequence = 0;  // the last number given, over all three services
 };
 
 AnalyticsState& State() {
@@ -31,11 +34,20 @@ AnalyticsState& State() {
 enum class Service { EventLogger, Progression, Custom };
 
 void Record(Service service, nlohmann::json event) {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  // One count for the three services, so their files can be merged back into the order of the run.
+  const AnalyticsClock at = state.clock ? state.clock() : AnalyticsClock{};
+  event["seq"] = ++state.sequence;
+  event["frame"] = at.frame;
+  event["runSeconds"] = at.seconds;
+  // The moment on the game's clock goes to the file only: a state dump must read the same on every
+  // replay of a run, and the wall clock never does.
+  event["timestamp"] = DateTime::Now().ToString("O");
   // Names and values come from content and players; invalid UTF-8 must not turn into an exception.
   std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line.push_back('\n');
-  AnalyticsState& state = State();
-  std::lock_guard lock(state.mutex);
+  event.erase("timestamp");
   RotatingFile& file = service == Service::EventLogger   ? state.file
                        : service == Service::Progression ? state.progressionFile
                                                          : state.customFile;
@@ -67,6 +79,12 @@ void Analytics::Configure(const std::filesystem::path& file, uint64_t maxBytes) 
   state.customFile = std::move(opened[2]);
 }
 
+void Analytics::SetClock(std::function<AnalyticsClock()> clock) {
+  AnalyticsState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.clock = std::move(clock);
+}
+
 const std::vector<nlohmann::json>& Analytics::Events() {
   return State().events;
 }
@@ -87,6 +105,8 @@ void Analytics::ResetForTests() {
   state.progressionInitialized = false;
   state.dependencyStatus = DependencyStatus::Available;
   state.pendingChecks.clear();
+  state.clock = nullptr;
+  state.sequence = 0;
 }
 
 std::string_view DependencyStatusName(DependencyStatus status) {

@@ -12,9 +12,19 @@
 
 namespace engine {
 
+// Where the run is when an event fires: the frame loop's count and its real-time clock (both
+// replay exactly under a fixed frame time).
+struct AnalyticsClock {
+  int64_t frame = 0;
+  double seconds = 0;
+};
+
 // Local stand-ins for the analytics services the game reports to. Each event becomes one JSON object:
-//   {"service": "event_logger" | "progression" | "custom", "name": ..., service fields...}
-// kept in memory for state dumps and, once a file is configured, appended to it as one line (flushed).
+//   {"service": "event_logger" | "progression" | "custom", "name": ..., service fields...,
+//    "seq": one count over all services from 1, "frame": ..., "runSeconds": ...}
+// kept in memory for state dumps and, once a file is configured, appended to it as one line (flushed)
+// that also carries "timestamp", the game's clock in the round-trip form. The memory leaves the wall
+// clock out so that dumps of replays of one run match.
 class Analytics {
  public:
   // The file names used inside the data folder, one per service: the event logger's, the progression
@@ -33,12 +43,16 @@ class Analytics {
   // every event, the memory is only for dumps of the recent past.
   static constexpr size_t kMemoryEvents = 4000;
 
+  // Asked for every event, under the services' lock (so it must not record events itself); without
+  // one, events are stamped frame 0 at 0 s.
+  static void SetClock(std::function<AnalyticsClock()> clock);
+
   // The live buffer: read it from the main thread only.
   static const std::vector<nlohmann::json>& Events();
   static void ClearMemory();
 
   // Back to the state at start-up: memory only, no file, services uninitialised, pending dependency checks
-  // dropped, dependency status Available.
+  // dropped, dependency status Available, no clock, the count at 0.
   static void ResetForTests();
 };
 

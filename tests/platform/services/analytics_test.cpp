@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/services/date_time.h"
 #include "platform/services/log.h"
 
 namespace engine {
@@ -76,14 +79,74 @@ TEST_F(AnalyticsTest, EachServiceWritesItsLineShape) {
        {"data", {{"coins", 120}, {"first", true}, {"source", "menu"}}}},
       {{"service", "custom"}, {"name", "tick"}, {"data", json::object()}},
   };
-  EXPECT_EQ(Analytics::Events(), expected);
-  // One file per service.
+  // Every event carries its place in the run; without a clock, frame and seconds are 0.
+  std::vector<json> stamped = expected;
+  for (size_t i = 0; i < stamped.size(); ++i) {
+    stamped[i]["seq"] = i + 1;
+    stamped[i]["frame"] = 0;
+    stamped[i]["runSeconds"] = 0.0;
+  }
+  EXPECT_EQ(Analytics::Events(), stamped);
+  // One file per service; a line is the event and the moment it fired.
   const fs::path data = folder / "data";
-  EXPECT_EQ(FileLines(), std::vector<json>(expected.begin(), expected.begin() + 1));
-  EXPECT_EQ(LinesOf(data / std::string(Analytics::kProgressionFileName)),
-            std::vector<json>(expected.begin() + 1, expected.begin() + 3));
-  EXPECT_EQ(LinesOf(data / std::string(Analytics::kCustomFileName)),
-            std::vector<json>(expected.begin() + 3, expected.end()));
+  std::vector<json> lines = FileLines();
+  for (const json& line : LinesOf(data / std::string(Analytics::kProgressionFileName))) lines.push_back(line);
+  for (const json& line : LinesOf(data / std::string(Analytics::kCustomFileName))) lines.push_back(line);
+  ASSERT_EQ(lines.size(), stamped.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_TRUE(lines[i].contains("timestamp")) << lines[i];
+    lines[i].erase("timestamp");
+  }
+  EXPECT_EQ(lines, stamped);
+}
+
+// The files alone must say in what order and when the events of all three services fired.
+TEST_F(AnalyticsTest, LinesCarryARunWideSequenceAndTheMomentTheyFired) {
+  Analytics::Configure(file);
+  ProgressionService::Initialize();
+  int64_t frame = 7;
+  double seconds = 0.125;
+  Analytics::SetClock([&] { return AnalyticsClock{frame, seconds}; });
+  DateTime::SetClockOffsetSeconds(0);
+  const DateTime before = DateTime::Now();
+  CustomEvents::CustomEvent("first", {});
+  frame = 8;
+  seconds = 0.25;
+  EventLogger::LogEvent("second", "p", "v");
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Start, "world01", "");
+  CustomEvents::CustomEvent("fourth", {});
+  const DateTime after = DateTime::Now();
+
+  const fs::path data = folder / "data";
+  std::vector<json> lines = FileLines();
+  for (const json& line : LinesOf(data / std::string(Analytics::kProgressionFileName))) lines.push_back(line);
+  for (const json& line : LinesOf(data / std::string(Analytics::kCustomFileName))) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  std::sort(lines.begin(), lines.end(),
+            [](const json& a, const json& b) { return a.value("seq", 0) < b.value("seq", 0); });
+  const std::vector<std::string> names = {"first", "second", "Start:world01", "fourth"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].dump());
+    EXPECT_EQ(lines[i].value("seq", 0), static_cast<int>(i + 1));
+    EXPECT_EQ(lines[i]["name"], names[i]);
+    EXPECT_EQ(lines[i].value("frame", -1), i == 0 ? 7 : 8);
+    EXPECT_DOUBLE_EQ(lines[i].value("runSeconds", -1.0), i == 0 ? 0.125 : 0.25);
+    const std::optional<DateTime> at = DateTime::Parse(lines[i].value("timestamp", ""));
+    ASSERT_TRUE(at);
+    EXPECT_GE(at->SecondsSince(before), -1e-6);
+    EXPECT_GE(after.SecondsSince(*at), -1e-6);
+  }
+  // What a state dump shows is the same for every replay of a run: no wall clock in memory.
+  for (const json& e : Analytics::Events()) EXPECT_FALSE(e.contains("timestamp")) << e;
+  EXPECT_EQ(Analytics::Events().back()["seq"], 4);
+
+  // A reset starts the count again, and a dropped event takes no number.
+  Analytics::ResetForTests();
+  ProgressionService::NewProgressionEvent(ProgressionStatus::Start, "world01", "");
+  EventLogger::LogEvent("again", "p", "v");
+  ASSERT_EQ(Analytics::Events().size(), 1u);
+  EXPECT_EQ(Analytics::Events()[0]["seq"], 1);
+  EXPECT_EQ(Analytics::Events()[0]["frame"], 0);
 }
 
 TEST_F(AnalyticsTest, ProgressionBeforeInitializeIsDropped) {
