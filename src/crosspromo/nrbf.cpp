@@ -441,7 +441,10 @@ class Writer {
     Byte(kClass);
     Text(kAppDataName);
     I32(library_);
-    for (const AppData_Struct& app : *a.v) Ref(Enqueue(&app));
+    // Each app inline under a negative id, as the formatter writes a struct: readers that declare
+    // AppData_Struct a struct and readers that declare it a class both take this form, while a
+    // struct reader drops the lists of an app written as a referenced class record.
+    for (const AppData_Struct& app : *a.v) Emit(-(next_++), app);
     Nulls(capacity - static_cast<int32_t>(a.v->size()));
   }
 
@@ -558,10 +561,10 @@ class Reader {
     if (!IsUtf8(s)) Refuse("a string at byte " + std::to_string(at) + " that is not UTF-8");
     return s;
   }
-  int32_t Id(const char* what) {
+  int32_t Id(const char* what, bool valueType = false) {
     size_t at = pos_;
     int32_t id = I32();
-    if (id <= 0)
+    if (id == 0 || (id < 0 && !valueType))
       Refuse(std::string("a bad ") + what + " id " + std::to_string(id) + " at byte " + std::to_string(at));
     return id;
   }
@@ -622,10 +625,13 @@ class Reader {
   }
 
   // Reads one object record (its type byte already read) and stands its members or elements on
-  // the stack. Returns its id.
-  int32_t ObjectRecord(uint8_t type) {
+  // the stack. Returns its id. `inApps` is set for an element of an AppData_Struct[]: the one place a
+  // value-type record stands, inline and under a negative id that nothing can refer to.
+  int32_t ObjectRecord(uint8_t type, bool inApps = false) {
     Object obj;
-    int32_t id = Id("object");
+    size_t idAt = pos_;
+    bool classRecord = type == kClassWithId || type == kClassWithMembersAndTypes;
+    int32_t id = Id("object", inApps && classRecord);
     switch (type) {
       case kObjectString:
         obj.kind = Kind::String;
@@ -674,6 +680,9 @@ class Reader {
       default:
         Unexpected(type, "where an object belongs");
     }
+    if (id < 0 && obj.kind != Kind::AppData)
+      Refuse("a bad object id " + std::to_string(id) + " at byte " + std::to_string(idAt) + " for a " +
+             std::string(NameOf(obj.kind)));
     if (IsArray(obj.kind) && (obj.length < 0 || obj.length > Limits::kArrayLength))
       Refuse("array " + std::to_string(id) + " of length " + std::to_string(obj.length) + ", past " +
              std::to_string(Limits::kArrayLength));
@@ -804,7 +813,7 @@ class Reader {
       Unexpected(type, ("where a " + std::string(NameOf(want)) + " belongs").c_str());
     // The new object may go on the stack, so this frame is done with first.
     ++f.next;
-    int32_t id = ObjectRecord(type);
+    int32_t id = ObjectRecord(type, container == Kind::AppArray);
     Store(objIndex, at, {Value::Ref, id});
   }
 

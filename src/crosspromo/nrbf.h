@@ -5,10 +5,12 @@
 //
 // The writer lays the graph out as the .NET formatter does (one library record, the records in the
 // order they are first referenced, equal strings written once, lists as List<T> with a backing array
-// sized to its capacity), so the .NET formatter reads the file as TOV_Data.
+// sized to its capacity, each AppData_Struct inline as a struct), so the .NET formatter reads the
+// file as TOV_Data whether AppData_Struct is declared a class or a struct there.
 //
 // The reader takes any layout that formatter writes for these classes (inline or referenced objects,
-// references forwards and backwards, shared arrays, null runs) and refuses everything else: a closed
+// AppData_Struct as a class or as a struct with its negative ids, references forwards and backwards,
+// shared arrays, null runs) and refuses everything else: a closed
 // set of record types and classes, every declared size checked against a cap before it is used and
 // nothing allocated from one, no recursion on anything the file declares (the records are read with
 // an explicit stack; the records are then resolved along the fixed shape of the classes).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,13 +62,29 @@ TEST(NrbfTest, WhatTheWriterWritesReadsBackEqual) {
   }
 }
 
-// A file the .NET formatter wrote (tools/nrbf_peer): null strings, a null list entry, interned
-// strings referenced across objects, shared empty arrays, null runs of both lengths.
-TEST(NrbfTest, ReadsAFileTheDotNetFormatterWrote) {
+// Files the .NET formatter wrote (tools/nrbf_peer) with AppData_Struct a class and a struct (each
+// app then inline under a negative id, the unused slots of the array default structs), and one an
+// earlier version of the game wrote (each app a referenced class record): null strings, a null list
+// entry, interned strings referenced across objects, shared empty arrays, null runs of both lengths.
+TEST(NrbfTest, ReadsFilesTheDotNetFormatterAndEarlierVersionsWrote) {
+  const std::string dotnet = ReadWholeFile(kData / "dotnet_sample.txt");
+  const struct {
+    const char* file;
+    std::string dump;
+  } cases[] = {
+      {"dotnet_sample.tov", dotnet},
+      {"dotnet_struct_sample.tov", dotnet},
+      {"game_sample.tov", DumpTovData(SampleTovData())},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto d = nrbf::Read(ReadWholeFile(kData / c.file), error);
+    ASSERT_TRUE(d) << c.file << ": " << error;
+    EXPECT_EQ(DumpTovData(*d), c.dump) << c.file;
+  }
   std::string error;
-  auto d = nrbf::Read(ReadWholeFile(kData / "dotnet_sample.tov"), error);
+  auto d = nrbf::Read(ReadWholeFile(kData / "dotnet_struct_sample.tov"), error);
   ASSERT_TRUE(d) << error;
-  EXPECT_EQ(DumpTovData(*d), ReadWholeFile(kData / "dotnet_sample.txt"));
   EXPECT_EQ(d->remoteSettings_TOV.admobIOSRewarded, "");
   EXPECT_EQ(d->appsList.gameList.at(1).imageUrls,
             (std::vector<std::string>{"https://cdn.example.com/goo/icon1.png", ""}));
@@ -88,7 +105,8 @@ TEST(NrbfTest, WriterRefusesWhatTheReaderWouldRefuse) {
 }
 
 TEST(NrbfTest, EveryTruncationIsRefused) {
-  for (const std::string& good : {Written(SampleTovData()), ReadWholeFile(kData / "dotnet_sample.tov")}) {
+  for (const std::string& good : {Written(SampleTovData()), ReadWholeFile(kData / "dotnet_sample.tov"),
+                                  ReadWholeFile(kData / "dotnet_struct_sample.tov")}) {
     for (size_t n = 0; n < good.size(); ++n) {
       std::string error;
       ASSERT_FALSE(nrbf::Read(std::string_view(good).substr(0, n), error)) << "at length " << n;
@@ -136,6 +154,12 @@ std::vector<Damage> Damages() {
       {"a list whose items are the list",
        Patch(empty, "\x01" + Le32(9) + Le32(8) + Ref(11), "\x01" + Le32(9) + Le32(8) + Ref(9)),
        "object 9 is a List<string> where a string[] belongs"},
+      // Only an app, inline in its array, may be a value-type record with a negative id.
+      {"a negative id outside an array of apps",
+       Patch(empty, "\x05" + Le32(3) + "\x1dTOV_Client.Rem", "\x05" + Le32(-3) + "\x1dTOV_Client.Rem"),
+       "bad object id -3"},
+      {"a reference to a negative id", Patch(empty, Ref(3) + Ref(4), Ref(-3) + Ref(4)),
+       "bad referenced id -3"},
       {"a reference to nothing", Patch(empty, Ref(3) + Ref(4), Ref(3) + Ref(99)),
        "object 99, which is not defined"},
       {"an id used twice", Patch(empty, "\x11" + Le32(11), "\x11" + Le32(10)), "object id 10 defined twice"},
@@ -167,7 +191,8 @@ TEST(NrbfTest, DamagedOrForeignFilesAreRefusedWithTheReason) {
 // what is read writes again.
 TEST(NrbfTest, RandomByteDamageNeverBreaksTheReader) {
   std::mt19937 rng(12);
-  for (const std::string& good : {Written(SampleTovData()), ReadWholeFile(kData / "dotnet_sample.tov")}) {
+  for (const std::string& good : {Written(SampleTovData()), ReadWholeFile(kData / "dotnet_sample.tov"),
+                                  ReadWholeFile(kData / "dotnet_struct_sample.tov")}) {
     for (int round = 0; round < 3000; ++round) {
       std::string bytes = good;
       for (int k = 0; k < 1 + round % 4; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
@@ -183,11 +208,17 @@ TEST(NrbfTest, RandomByteDamageNeverBreaksTheReader) {
   }
 }
 
-// The C# peer (tools/nrbf_peer, built with Mono) runs both directions.
-class NrbfPeerTest : public ::testing::Test {
+// The C# peer (tools/nrbf_peer, built with Mono) runs both directions, once with AppData_Struct
+// declared a class and once a struct.
+struct PeerForm {
+  const char* name;
+  const char* exe;
+  friend void PrintTo(const PeerForm& f, std::ostream* os) { *os << f.name; }
+};
+class NrbfPeerTest : public ::testing::TestWithParam<PeerForm> {
  protected:
   void SetUp() override {
-    if (std::string(GOO_NRBF_PEER).empty()) {
+    if (std::string(GetParam().exe).empty()) {
       if (std::getenv("GOO_SKIP_MONO")) GTEST_SKIP() << "mono is not installed (GOO_SKIP_MONO is set)";
       FAIL() << "mcs and mono were not found when the build was configured: install mono-mcs and "
                 "mono-runtime (scripts/setup.sh does), or set GOO_SKIP_MONO=1 to skip these tests";
@@ -203,7 +234,7 @@ class NrbfPeerTest : public ::testing::Test {
   // Runs the peer; its printout, or the error it gave.
   std::string Peer(const std::string& verb, const fs::path& file) {
     fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-    std::string command = "'" + std::string(GOO_MONO) + "' '" + GOO_NRBF_PEER + "' " + verb + " '" +
+    std::string command = "'" + std::string(GOO_MONO) + "' '" + GetParam().exe + "' " + verb + " '" +
                           file.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     int rc = std::system(command.c_str());
     EXPECT_EQ(rc, 0) << verb << ": " << ReadWholeFile(err);
@@ -212,14 +243,17 @@ class NrbfPeerTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(NrbfPeerTest, DotNetReadsTheGamesFile) {
-  for (const TOV_Data& d : {SampleTovData(), TOV_Data{}}) {
+TEST_P(NrbfPeerTest, DotNetReadsTheGamesFile) {
+  TOV_Data spare;
+  spare.appsList.gameList.resize(5);
+  spare.appsList.gameList[3].imageUrls = {"a", "b"};
+  for (const TOV_Data& d : {SampleTovData(), TOV_Data{}, spare}) {
     testing_support::WriteWholeFile(dir_ / "game.tov", Written(d));
     EXPECT_EQ(Peer("read", dir_ / "game.tov"), DumpTovData(d));
   }
 }
 
-TEST_F(NrbfPeerTest, GameReadsTheDotNetFile) {
+TEST_P(NrbfPeerTest, GameReadsTheDotNetFile) {
   std::string printed = Peer("write", dir_ / "dotnet.tov");
   std::string error;
   auto d = nrbf::Read(ReadWholeFile(dir_ / "dotnet.tov"), error);
@@ -228,5 +262,10 @@ TEST_F(NrbfPeerTest, GameReadsTheDotNetFile) {
   // The peer's sample is the one kept for the tests that run without Mono.
   EXPECT_EQ(printed, ReadWholeFile(kData / "dotnet_sample.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Declarations, NrbfPeerTest,
+                         ::testing::Values(PeerForm{"Class", GOO_NRBF_PEER},
+                                           PeerForm{"Struct", GOO_NRBF_PEER_STRUCT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

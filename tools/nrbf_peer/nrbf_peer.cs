@@ -1,5 +1,8 @@
 // The cache file's classes as a .NET program declares them, with the binary formatter that defines
 // the file format. Built as TOV_Client.exe, so its assembly name is the library name the game writes.
+// Built twice: AppData_Struct is a class, or (with -define:APP_DATA_VALUE_TYPE) a struct; the
+// formatter writes the two differently (a struct inline, under a negative id) and both must agree
+// with the game.
 //
 //   TOV_Client.exe write FILE   writes a sample TOV_Data to FILE and prints it
 //   TOV_Client.exe read FILE    reads FILE and prints the TOV_Data it holds
@@ -37,12 +40,17 @@ public class CreativeGroup {
   public List<string> appNames_IOS = new List<string>();
 }
 
+// A struct cannot give its fields initial values, so both forms are filled by Peer.NewApp.
 [Serializable]
+#if APP_DATA_VALUE_TYPE
+public struct AppData_Struct {
+#else
 public class AppData_Struct {
-  public string name = "";
-  public string playStoreLink = "";
-  public string appStoreLink = "";
-  public List<string> imageUrls = new List<string>();
+#endif
+  public string name;
+  public string playStoreLink;
+  public string appStoreLink;
+  public List<string> imageUrls;
 }
 
 [Serializable]
@@ -58,6 +66,15 @@ public class TOV_Data {
 }
 
 public static class Peer {
+  static AppData_Struct NewApp() {
+    var a = new AppData_Struct();
+    a.name = "";
+    a.playStoreLink = "";
+    a.appStoreLink = "";
+    a.imageUrls = new List<string>();
+    return a;
+  }
+
   // Exercises the formatter's habits: repeated (interned) strings written once and referenced, a null
   // member, a null list entry, backing arrays longer than the lists (short and long null runs), an
   // item removed from a list, and empty lists sharing one empty array.
@@ -78,7 +95,7 @@ public static class Peer {
     s.admobGPNative = "same";
     s.creativeGroup = "group one";
 
-    var a = new AppData_Struct();
+    var a = NewApp();
     a.name = "Goo Tower";
     a.playStoreLink = "https://play.example.com/store/apps/details?id=com.example.goo";
     a.appStoreLink = "https://apps.example.com/app/id100000001";
@@ -90,7 +107,7 @@ public static class Peer {
     a.imageUrls.RemoveAt(4);
     d.appsList.gameList.Add(a);
 
-    var b = new AppData_Struct();
+    var b = NewApp();
     b.name = "Bridge Ünïcødé ✓";
     b.playStoreLink = "same";
     b.appStoreLink = null;
@@ -99,11 +116,11 @@ public static class Peer {
     b.imageUrls.Add(null);
     d.appsList.gameList.Add(b);
 
-    d.appsList.gameList.Add(new AppData_Struct());
-    var c = new AppData_Struct();
+    d.appsList.gameList.Add(NewApp());
+    var c = NewApp();
     c.name = "Goo Tower";
     d.appsList.gameList.Add(c);
-    d.appsList.gameList.Add(new AppData_Struct());
+    d.appsList.gameList.Add(NewApp());
 
     d.creativeGroup.appNames_GP.Add("Goo Tower");
     d.creativeGroup.appNames_GP.Add("Bridge Ünïcødé ✓");
@@ -129,8 +146,10 @@ public static class Peer {
   }
 
   static void Strings(StringBuilder o, string key, List<string> list) {
-    o.Append(key).Append(".count=").Append(list.Count).Append('\n');
-    for (int i = 0; i < list.Count; i++) Line(o, key + "[" + i + "]", list[i]);
+    // A null list prints as an empty one, as the game reads it.
+    int count = list == null ? 0 : list.Count;
+    o.Append(key).Append(".count=").Append(count).Append('\n');
+    for (int i = 0; i < count; i++) Line(o, key + "[" + i + "]", list[i]);
   }
 
   public static string Dump(TOV_Data d) {
@@ -142,7 +161,11 @@ public static class Peer {
     o.Append("appsList.gameList.count=").Append(apps.Count).Append('\n');
     for (int i = 0; i < apps.Count; i++) {
       string k = "appsList.gameList[" + i + "]";
-      var a = apps[i] ?? new AppData_Struct();
+#if APP_DATA_VALUE_TYPE
+      var a = apps[i];
+#else
+      var a = apps[i] ?? NewApp();
+#endif
       Line(o, k + ".name", a.name);
       Line(o, k + ".playStoreLink", a.playStoreLink);
       Line(o, k + ".appStoreLink", a.appStoreLink);
