@@ -950,10 +950,8 @@ struct Sound {
 
 const std::vector<Sound>& Sounds() {
   static const std::vector<Sound> sounds = {
-      {"click", Click},
-      {"attach", [] { return Blop(180, 420, 0.11); }},
-      {"release", Release},
-      {"break", Break},
+      {"click", Click},       {"attach", [] { return Blop(180, 420, 0.11); }},
+      {"release", Release},   {"break", Break},
       {"complete", Complete},
   };
   return sounds;

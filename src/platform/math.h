@@ -45,7 +45,9 @@ struct Vector2 {
   static constexpr Vector2 right() { return {1, 0}; }
 };
 
-inline constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+inline constexpr Vector2 operator*(float s, Vector2 v) {
+  return v * s;
+}
 
 struct Vector3 {
   float x = 0, y = 0, z = 0;
@@ -96,7 +98,9 @@ struct Vector3 {
   static constexpr Vector3 forward() { return {0, 0, 1}; }
 };
 
-inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
+inline constexpr Vector3 operator*(float s, Vector3 v) {
+  return v * s;
+}
 
 struct Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
@@ -156,10 +160,18 @@ namespace Mathf {
 inline constexpr float PI = 3.14159265358979f;
 inline constexpr float Deg2Rad = PI / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / PI;
-inline float Clamp(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
-inline int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp(float v, float lo, float hi) {
+  return std::clamp(v, lo, hi);
+}
+inline int Clamp(int v, int lo, int hi) {
+  return std::clamp(v, lo, hi);
+}
+inline float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 inline float MoveTowards(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;
   return current + (target > current ? maxDelta : -maxDelta);

@@ -94,7 +94,9 @@ void AudioSource::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+}
 
 void AudioSource::Update() {
   if (main_ == 0 || volume == appliedVolume_) return;
@@ -102,6 +104,8 @@ void AudioSource::Update() {
   appliedVolume_ = volume;
 }
 
-void RegisterAudioComponents() { ComponentRegistry::Register<AudioSource>(); }
+void RegisterAudioComponents() {
+  ComponentRegistry::Register<AudioSource>();
+}
 
 }  // namespace engine

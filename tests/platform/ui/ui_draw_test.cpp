@@ -28,7 +28,8 @@ struct Rgb {
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
 
 ::testing::AssertionResult Near(const Rgb& actual, const Rgb& wanted) {
-  if (std::abs(actual.r - wanted.r) <= 3 && std::abs(actual.g - wanted.g) <= 3 && std::abs(actual.b - wanted.b) <= 3)
+  if (std::abs(actual.r - wanted.r) <= 3 && std::abs(actual.g - wanted.g) <= 3 &&
+      std::abs(actual.b - wanted.b) <= 3)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "colour " << actual << ", wanted " << wanted;
 }
@@ -74,7 +75,8 @@ class UiDrawTest : public UiTest {
 };
 
 // The bar is 400×100 reference pixels in the middle: x 80..280, y 295..345 on the surface.
-constexpr Vector2 kLeftQuarter{130, 320}, kRightQuarter{230, 320}, kLowQuarter{180, 307}, kHighQuarter{180, 333};
+constexpr Vector2 kLeftQuarter{130, 320}, kRightQuarter{230, 320}, kLowQuarter{180, 307},
+    kHighQuarter{180, 333};
 
 struct FillCase {
   const char* label;
@@ -102,23 +104,30 @@ TEST_P(FillTest, DrawsTheFilledPartOfTheBar) {
 }
 
 using F = Image::FillMethod;
-INSTANTIATE_TEST_SUITE_P(
-    Fills, FillTest,
-    ::testing::Values(
-        FillCase{"HalfFromTheLeft", Image::Type::Filled, F::Horizontal, 0, 0.5f, kLeftQuarter, kRightQuarter, true, false},
-        FillCase{"HalfFromTheRight", Image::Type::Filled, F::Horizontal, 1, 0.5f, kLeftQuarter, kRightQuarter, false, true},
-        FillCase{"HalfFromTheBottom", Image::Type::Filled, F::Vertical, 0, 0.5f, kLowQuarter, kHighQuarter, true, false},
-        FillCase{"HalfFromTheTop", Image::Type::Filled, F::Vertical, 1, 0.5f, kLowQuarter, kHighQuarter, false, true},
-        FillCase{"Empty", Image::Type::Filled, F::Horizontal, 0, 0, kLeftQuarter, kRightQuarter, false, false},
-        FillCase{"OverFull", Image::Type::Filled, F::Horizontal, 0, 1.5f, kLeftQuarter, kRightQuarter, true, true},
-        FillCase{"SimpleIgnoresTheAmount", Image::Type::Simple, F::Horizontal, 0, 0.5f, kLeftQuarter, kRightQuarter,
-                 true, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Fills, FillTest,
+                         ::testing::Values(FillCase{"HalfFromTheLeft", Image::Type::Filled, F::Horizontal, 0,
+                                                    0.5f, kLeftQuarter, kRightQuarter, true, false},
+                                           FillCase{"HalfFromTheRight", Image::Type::Filled, F::Horizontal, 1,
+                                                    0.5f, kLeftQuarter, kRightQuarter, false, true},
+                                           FillCase{"HalfFromTheBottom", Image::Type::Filled, F::Vertical, 0,
+                                                    0.5f, kLowQuarter, kHighQuarter, true, false},
+                                           FillCase{"HalfFromTheTop", Image::Type::Filled, F::Vertical, 1,
+                                                    0.5f, kLowQuarter, kHighQuarter, false, true},
+                                           FillCase{"Empty", Image::Type::Filled, F::Horizontal, 0, 0,
+                                                    kLeftQuarter, kRightQuarter, false, false},
+                                           FillCase{"OverFull", Image::Type::Filled, F::Horizontal, 0, 1.5f,
+                                                    kLeftQuarter, kRightQuarter, true, true},
+                                           FillCase{"SimpleIgnoresTheAmount", Image::Type::Simple,
+                                                    F::Horizontal, 0, 0.5f, kLeftQuarter, kRightQuarter, true,
+                                                    true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UiDrawTest, FilledPictureIsCutNotSqueezed) {
   engine::RgbaImage picture{64, 8, {}};
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 64; ++x) picture.pixels.insert(picture.pixels.end(), {0, uint8_t(x < 32 ? 255 : 0), uint8_t(x < 32 ? 0 : 255), 255});
+    for (int x = 0; x < 64; ++x)
+      picture.pixels.insert(picture.pixels.end(),
+                            {0, uint8_t(x < 32 ? 255 : 0), uint8_t(x < 32 ? 0 : 255), 255});
   std::string error;
   std::filesystem::create_directories(root_ / "art");
   ASSERT_TRUE(engine::WritePng(root_ / "art" / "halves.png", picture, error)) << error;
@@ -196,7 +205,8 @@ struct TextCase {
 class TextDrawTest : public UiDrawTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(TextDrawTest, PlacesTheTextByAlignment) {
-  // A full block glyph at 200 reference pixels (100 on the surface) in a 300×200 pixel box at x 30..330, y 220..420.
+  // A full block glyph at 200 reference pixels (100 on the surface) in a 300×200 pixel box at x 30..330, y
+  // 220..420.
   auto* text = MakeRect("Label", canvas_, {0, 0}, {600, 400})->gameObject()->AddComponent<engine::Text>();
   text->text = "\xe2\x96\x88";
   text->fontSize = 200;
@@ -207,10 +217,11 @@ TEST_P(TextDrawTest, PlacesTheTextByAlignment) {
   EXPECT_TRUE(Near(At(GetParam().blank), kBlack));
 }
 
-INSTANTIATE_TEST_SUITE_P(Alignments, TextDrawTest,
-                         ::testing::Values(TextCase{"UpperLeft", engine::TextAnchor::UpperLeft, {50, 362}, {310, 278}},
-                                           TextCase{"MiddleCenter", engine::TextAnchor::MiddleCenter, {180, 320}, {50, 362}},
-                                           TextCase{"LowerRight", engine::TextAnchor::LowerRight, {310, 278}, {50, 362}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, TextDrawTest,
+    ::testing::Values(TextCase{"UpperLeft", engine::TextAnchor::UpperLeft, {50, 362}, {310, 278}},
+                      TextCase{"MiddleCenter", engine::TextAnchor::MiddleCenter, {180, 320}, {50, 362}},
+                      TextCase{"LowerRight", engine::TextAnchor::LowerRight, {310, 278}, {50, 362}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
